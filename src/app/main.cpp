@@ -1,0 +1,76 @@
+// busline: the game on the desktop, or `busline script` to run scenario files headless.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/ScriptRunner.h"
+#ifdef BUSLINE_HAS_DESKTOP
+#include "frontends/desktop/Desktop.h"
+#endif
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  busline [--save FILE] [--data DIR] [--memory MB] [--window WxH] [--screenshot FILE --after SECONDS] [--scene NAME]\n"
+    "      play the game in a window\n"
+    "  busline script [--save FILE] [--data DIR] FILE...\n"
+    "      run scenario files headless at 60 frames per second; prints one line per failed\n"
+    "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"
+    "  busline --help\n"
+    "\n"
+    "  --save FILE   the saved progress (default: $XDG_DATA_HOME/busline/save.db); scenarios\n"
+    "                otherwise get a fresh empty store each\n"
+    "  --data DIR    the scene files (default: the data folder the game was built with)\n";
+
+std::filesystem::path default_data_dir() {
+  // Next to the executable when installed; else the source tree's data folder.
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto beside = exe.parent_path() / "data";
+    if (std::filesystem::exists(beside / "build.json")) return beside;
+  }
+  return BUSLINE_DATA_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "script") {
+    headless::ScriptOptions opt;
+    opt.data_dir = default_data_dir();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--save" && i + 1 < args.size())
+        opt.save = args[++i];
+      else if (args[i] == "--data" && i + 1 < args.size())
+        opt.data_dir = args[++i];
+      else if (args[i] == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+      } else if (args[i].rfind("--", 0) == 0) {
+        std::fprintf(stderr, "busline script: unknown option %s\n%s", args[i].c_str(), kUsage);
+        return 2;
+      } else
+        opt.files.push_back(args[i]);
+    }
+    if (opt.files.empty()) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    return headless::run_scripts(opt);
+  }
+#ifdef BUSLINE_HAS_DESKTOP
+  return desktop::run(args, default_data_dir());
+#else
+  std::fputs("this build has no desktop front end; use `busline script`\n", stderr);
+  return 2;
+#endif
+}

@@ -1,0 +1,46 @@
+// Audio sources and the back end that makes them heard (none when headless).
+#pragma once
+#include <string>
+
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+template <class C>
+class Describe;
+class AudioSource;
+
+// Turns audio sources into sound; the desktop front end plays them, the headless one stays silent.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual void play(AudioSource&) {}
+  virtual void stop(AudioSource&) {}
+  virtual void pause(AudioSource&) {}
+  virtual void forget(AudioSource&) {}
+  virtual bool is_playing(const AudioSource&) const { return false; }
+  virtual void update() {}
+};
+
+class AudioSource : public Component {
+ public:
+  static void describe(Describe<AudioSource>& d);
+  ~AudioSource() override;
+
+  std::string clip;  // a generated sound's name ("crash1", "door", "horn", "music0", ...)
+  bool loop = false;
+  bool play_on_awake = false;
+  float volume = 1.0f;
+
+  void play();  // from the beginning
+  void stop();
+  void pause();
+  bool is_playing() const;
+
+  int played = 0, stopped = 0, paused = 0;
+
+  void on_enable() override;
+  void on_disable() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// Physics components: rigid bodies with drag, kinematic flag and centre of mass, and box colliders,
+// solid or trigger. The Bullet world behind them lives in PhysicsWorld.
+#pragma once
+#include <glm/vec3.hpp>
+
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+template <class C>
+class Describe;
+
+class RigidBody : public Component {
+ public:
+  static void describe(Describe<RigidBody>& d);
+  float mass = 1.0f;
+  glm::vec3 center_of_mass{0.0f};
+  bool use_gravity = true;
+
+  // Speed-proportional damping as game engines mean it: 0 runs free, 6 brakes hard.
+  float drag() const { return drag_; }
+  void set_drag(float d);
+  float angular_drag() const { return angular_drag_; }
+  void set_angular_drag(float d);
+  bool kinematic() const { return kinematic_; }
+  void set_kinematic(bool k);
+
+  glm::vec3 velocity() const;
+  void set_velocity(const glm::vec3& v);
+  glm::vec3 angular_velocity() const;
+  void add_force(const glm::vec3& world_force, const glm::vec3& world_point);
+  void add_torque(const glm::vec3& world_torque);
+
+  // Set by the physics world; the world reads the fields above at each step.
+  void* body = nullptr;
+
+  void on_disable() override;
+  ~RigidBody() override;
+
+ private:
+  friend class Describe<RigidBody>;
+  float drag_ = 0.0f;
+  float angular_drag_ = 0.05f;
+  bool kinematic_ = false;
+};
+
+class BoxCollider : public Component {
+ public:
+  static void describe(Describe<BoxCollider>& d);
+  glm::vec3 size{1.0f};
+  glm::vec3 center{0.0f};
+  bool trigger = false;
+  void* shape = nullptr;  // owned by the physics world
+  void on_disable() override;
+  ~BoxCollider() override;
+};
+
+}  // namespace engine

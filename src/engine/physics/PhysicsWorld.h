@@ -1,0 +1,48 @@
+// The Bullet world of one scene: bodies and colliders follow the scene's live objects, and the
+// world reports trigger entry, stay and exit and collision starts to the components of both objects.
+#pragma once
+#include <glm/vec3.hpp>
+#include <memory>
+#include <optional>
+
+namespace engine {
+
+class Scene;
+class GameObject;
+class RigidBody;
+class BoxCollider;
+
+struct RayHit {
+  glm::vec3 point;
+  glm::vec3 normal;
+  float distance;
+  GameObject* object;
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+
+  // One fixed step of `dt` seconds of game time: brings Bullet in line with the live objects,
+  // steps it, writes dynamic bodies back to their objects and delivers the contact events.
+  void step(double dt);
+  // An object with a body was placed by code: Bullet takes its transform as it is now.
+  void moved(GameObject& object);
+  void remove(RigidBody& body);
+  void remove(BoxCollider& collider);
+  // Nearest solid (non-trigger) hit along a ray, ignoring the body `ignore` (and its colliders).
+  std::optional<RayHit> raycast(const glm::vec3& from, const glm::vec3& to, const RigidBody* ignore) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+enum class Contact { trigger_enter, trigger_stay, trigger_exit, collision_enter };
+
+// Tells the components of both objects, each call guarded, as the physics does for a contact.
+void deliver_contact(GameObject& a, GameObject& b, Contact kind);
+
+}  // namespace engine

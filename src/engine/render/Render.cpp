@@ -1,0 +1,39 @@
+// Renderers' material instances and animators' poses.
+#include "engine/render/Render.h"
+
+#include <algorithm>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+Material& Renderer::material_instance() {
+  if (!instance_) {
+    auto it = scene().materials.find(material.name);
+    instance_ = it != scene().materials.end() ? it->second : Material{material.name};
+  }
+  return *instance_;
+}
+
+bool Animator::get_bool(const std::string& name) const {
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
+}
+
+void Animator::start() {
+  rest_position_ = object().local_position;
+  rest_euler_ = glm::degrees(glm::eulerAngles(object().local_rotation));
+}
+
+void Animator::update() {
+  const bool set = drive.empty() ? true : get_bool(drive);
+  const float step = seconds > 0.0f ? static_cast<float>(eng().clock.delta) / seconds : 1.0f;
+  const float goal = set ? 1.0f : 0.0f;
+  if (pose_ == goal) return;
+  pose_ = pose_ < goal ? std::min(goal, pose_ + step) : std::max(goal, pose_ - step);
+  object().local_position = rest_position_ + set_offset * pose_;
+  object().local_rotation = glm::quat(glm::radians(rest_euler_ + set_rotation * pose_));
+}
+
+}  // namespace engine

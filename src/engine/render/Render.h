@@ -1,0 +1,65 @@
+// What the world looks like: cameras, renderers of primitive shapes with material instances,
+// and animators that move an object between a rest pose and a set pose.
+#pragma once
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+template <class C>
+class Describe;
+
+class Camera : public Component {
+ public:
+  static void describe(Describe<Camera>& d);
+  float far_clip = 1000.0f;
+  float near_clip = 0.3f;
+  float fov = 60.0f;
+  int depth = 0;  // of several enabled cameras, the highest depth draws
+};
+
+class Renderer : public Component {
+ public:
+  static void describe(Describe<Renderer>& d);
+  std::string shape = "box";  // box, cylinder, sphere, capsule, plane
+  MaterialRef material;
+  glm::vec3 size{1.0f};  // shape size before the object's scale
+
+  // The renderer's own copy of its material, made on first use so changes stay on this object.
+  Material& material_instance();
+  glm::vec2 texture_offset{0.0f};
+
+ private:
+  std::optional<Material> instance_;
+};
+
+class Animator : public Component {
+ public:
+  static void describe(Describe<Animator>& d);
+  // The boolean parameter that drives the pose; with none, the pose follows the enabled flag.
+  std::string drive;
+  glm::vec3 set_offset{0.0f};    // local position change in the set pose
+  glm::vec3 set_rotation{0.0f};  // local rotation change (Euler degrees) in the set pose
+  float seconds = 1.0f;          // time to move between poses
+
+  void set_bool(const std::string& name, bool value) { bools_[name] = value; }
+  bool get_bool(const std::string& name) const;
+  float pose() const { return pose_; }
+
+  void start() override;
+  void update() override;
+
+ private:
+  std::map<std::string, bool> bools_;
+  glm::vec3 rest_position_{0.0f};
+  glm::vec3 rest_euler_{0.0f};
+  float pose_ = 0.0f;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Components: the behaviour attached to scene objects, called by the engine at fixed moments.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/scene/GameObject.h"
+#include "engine/sequence/Sequence.h"
+
+namespace engine {
+
+struct ClassInfo;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  // Engine calls. Each runs guarded: a missing reference ends the call with one warning.
+  virtual void start() {}
+  virtual void update() {}
+  virtual void on_enable() {}
+  virtual void on_disable() {}
+  virtual void on_trigger_enter(GameObject& other) {}
+  virtual void on_trigger_stay(GameObject& other) {}
+  virtual void on_trigger_exit(GameObject& other) {}
+  virtual void on_collision_enter(GameObject& other) {}
+
+  GameObject& object() const { return *object_; }
+  Scene& scene() const { return object_->scene(); }
+  // Live: the object is live and the component enabled.
+  bool is_live() const { return enabled_ && object_->is_live(); }
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool on);
+  const ClassInfo* info() const { return info_; }
+  std::string_view class_name() const;
+
+  // Starts a timed sequence hosted by this component: step 0 runs at once. The sequence stops
+  // when this component's object is switched off or destroyed, and when the scene unloads.
+  void start_sequence(Sequence sequence);
+  // Calls one of this component's public methods by name after `seconds` of game time.
+  void invoke(std::string_view method, double seconds);
+  void cancel_invoke(std::string_view method);
+
+  // Runs `step` guarded, so a missing reference ends only this block of a sequence.
+  template <class F>
+  void step(F&& f) {
+    try {
+      f();
+    } catch (const MissingReference& e) {
+      report(e);
+    }
+  }
+  void report(const MissingReference& e) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend struct ClassInfo;
+  GameObject* object_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+};
+
+}  // namespace engine

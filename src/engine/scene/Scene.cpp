@@ -1,0 +1,137 @@
+// A loaded scene: object bookkeeping, spawning, the destroy queue and the per-frame calls.
+#include "engine/scene/Scene.h"
+
+#include "engine/data/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, int build_index)
+    : name_(std::move(name)), build_index_(build_index), physics_(std::make_unique<PhysicsWorld>(*this)) {}
+
+Scene::~Scene() {
+  // Unloading ends every sequence and delayed call first, then the objects go, then the world.
+  scheduler_.clear();
+  pending_start_.clear();
+  for (GameObject* r : std::vector<GameObject*>(roots_)) erase(r);
+  objects_.clear();
+  physics_.reset();
+}
+
+namespace {
+// Ids are never reused, not even across scenes, so a stale reference can never find a newcomer.
+ObjectId g_next_id = 1;
+}  // namespace
+
+GameObject& Scene::create_object(std::string name, GameObject* parent) {
+  ObjectId id = g_next_id++;
+  auto obj = std::make_unique<GameObject>(*this, id, std::move(name));
+  GameObject& ref = *obj;
+  objects_.emplace(id, std::move(obj));
+  ref.parent_ = parent;
+  (parent ? parent->children_ : roots_).push_back(&ref);
+  return ref;
+}
+
+GameObject* Scene::find(ObjectId id) const {
+  auto it = objects_.find(id);
+  return it == objects_.end() || it->second->destroyed_ ? nullptr : it->second.get();
+}
+
+GameObject* Scene::find_path(const std::string& path, GameObject* root) const {
+  std::size_t pos = 0;
+  GameObject* at = root;
+  if (path == ".") return root;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    pos = slash == std::string::npos ? path.size() + 1 : slash + 1;
+    if (part.empty() || part == ".") continue;
+    const std::vector<GameObject*>& among = at ? at->children_ : roots_;
+    GameObject* next = nullptr;
+    if (part[0] == '#') {
+      std::size_t k = std::stoul(part.substr(1));
+      if (k < among.size()) next = among[k];
+    } else {
+      for (GameObject* c : among)
+        if (c->name_ == part && !c->destroyed_) {
+          next = c;
+          break;
+        }
+    }
+    if (!next) return nullptr;
+    at = next;
+  }
+  return at;
+}
+
+GameObject& Scene::spawn(const TemplateRef& tmpl) {
+  const TemplateDef* def = tmpl.def;
+  if (!def) {
+    auto it = templates.find(tmpl.name);
+    if (it == templates.end()) missing(tmpl.label, "missing template \"" + tmpl.name + "\"");
+    def = &it->second;
+  }
+  return SceneLoader::instantiate(*this, *def, nullptr);
+}
+
+void Scene::destroy(GameObject& object) {
+  if (object.destroyed_) return;
+  const bool was_live = object.is_live();
+  if (was_live) object.propagate_live(true);
+  object.destroyed_ = true;
+  destroy_queue_.push_back(&object);
+}
+
+void Scene::flush_destroyed() {
+  auto queue = std::move(destroy_queue_);
+  destroy_queue_.clear();
+  for (GameObject* o : queue) erase(o);
+}
+
+// Removes an object and its children for good.
+void Scene::erase(GameObject* object) {
+  for (GameObject* c : std::vector<GameObject*>(object->children_)) erase(c);
+  for (auto& c : object->components_) component_removed(*c);
+  auto& from = object->parent_ ? object->parent_->children_ : roots_;
+  std::erase(from, object);
+  object->components_.clear();
+  objects_.erase(object->id_);
+}
+
+void Scene::component_removed(Component& c) {
+  scheduler_.forget(c);
+  std::erase(pending_start_, &c);
+}
+
+int Scene::copies(const std::string& template_name) const {
+  int n = 0;
+  for (GameObject* r : roots_)
+    if (r->template_name == template_name && r->is_live()) ++n;
+  return n;
+}
+
+void Scene::run_pending_starts() {
+  auto pending = std::move(pending_start_);
+  pending_start_.clear();
+  for (Component* c : pending) {
+    if (c->started_ || !c->is_live()) continue;
+    c->started_ = true;
+    guarded(*c, [&] { c->start(); });
+  }
+}
+
+void Scene::update_components() {
+  std::vector<Component*> live;
+  live.reserve(objects_.size());
+  for_each_object([&](GameObject& o) {
+    if (!o.is_live()) return;
+    for (auto& c : o.components())
+      if (c->enabled() && c->started_) live.push_back(c.get());
+  });
+  for (Component* c : live)
+    if (c->is_live()) guarded(*c, [&] { c->update(); });
+}
+
+}  // namespace engine

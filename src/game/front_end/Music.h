@@ -1,0 +1,16 @@
+// Music: the screen component that owns the static `_index` of the game state.
+#pragma once
+#include "engine/scene/Component.h"
+
+namespace engine {
+template <class C>
+class Describe;
+}
+
+class Music : public engine::Component {
+ public:
+  static void describe(engine::Describe<Music>& d);
+
+  // Game state carried across scenes for one run of the program; starts at 0, never saved.
+  static int _index;
+};

@@ -1,0 +1,16 @@
+// VehicleSelection: the screen component that owns the static `_index` of the game state.
+#pragma once
+#include "engine/scene/Component.h"
+
+namespace engine {
+template <class C>
+class Describe;
+}
+
+class VehicleSelection : public engine::Component {
+ public:
+  static void describe(engine::Describe<VehicleSelection>& d);
+
+  // Game state carried across scenes for one run of the program; starts at 0, never saved.
+  static int _index;
+};
