@@ -43,6 +43,7 @@ GameObject* Scene::find_path(const std::string& path, GameObject* root) const {
   std::size_t pos = 0;
   GameObject* at = root;
   if (path == ".") return root;
+  if (!path.empty() && path[0] == '/') at = nullptr;  // from the scene root, even inside a template
   while (pos <= path.size()) {
     std::size_t slash = path.find('/', pos);
     std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
