@@ -1,0 +1,683 @@
+// The level builder: roads, kerbs, ground, houses, stops, zones, barriers and markers from a compact
+// description, registered with the scene loader as the builder "level".
+#include "game/core/LevelBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/data/LoadContext.h"
+#include "engine/data/SceneLoader.h"
+
+namespace game {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRoadTop = 0.02;   // the road is drawn just above the ground slab it runs on
+constexpr double kKerbWidth = 0.3;
+constexpr double kKerbHeight = 0.15;
+constexpr double kPavementTop = 0.12;
+
+struct V2 {
+  double x = 0, z = 0;
+};
+V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.z + b.z}; }
+V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.z - b.z}; }
+V2 operator*(V2 a, double k) { return {a.x * k, a.z * k}; }
+double dot(V2 a, V2 b) { return a.x * b.x + a.z * b.z; }
+double length(V2 a) { return std::sqrt(dot(a, a)); }
+V2 normalized(V2 a) {
+  const double l = length(a);
+  return l > 1e-9 ? a * (1.0 / l) : V2{0, 1};
+}
+// Heading in degrees: 0 faces +z, 90 faces +x.
+V2 forward_of(double heading) { return {std::sin(heading * kPi / 180), std::cos(heading * kPi / 180)}; }
+V2 right_of(double heading) { return {std::cos(heading * kPi / 180), -std::sin(heading * kPi / 180)}; }
+double heading_of(V2 d) { return std::atan2(d.x, d.z) * 180 / kPi; }
+
+double r3(double v) {
+  const double r = std::round(v * 1000.0) / 1000.0;
+  return r == 0.0 ? 0.0 : r;  // no "-0" in the output
+}
+json vec3(double x, double y, double z) { return json::array({r3(x), r3(y), r3(z)}); }
+json euler_y(double heading) { return vec3(0, heading, 0); }
+
+// The description's own random numbers: the same seed gives the same town on every machine.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  int index(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Road {
+  std::vector<V2> pts;
+  std::vector<double> cum;  // arc length at each point
+  double width = 9;
+  double pavement = 3;
+  bool kerb = true;
+  std::string material = "Road";
+
+  double total() const { return cum.back(); }
+  double outer() const { return width / 2 + (kerb ? kKerbWidth : 0) + pavement; }
+  // Position and heading at arc length s, `offset` metres to the right of the centre line.
+  void pose(double s, double offset, V2& at, double& heading) const {
+    s = std::clamp(s, 0.0, total());
+    std::size_t i = 0;
+    while (i + 2 < pts.size() && s > cum[i + 1]) ++i;
+    const V2 d = normalized(pts[i + 1] - pts[i]);
+    heading = heading_of(d);
+    at = pts[i] + d * (s - cum[i]) + right_of(heading) * offset;
+  }
+};
+
+// An oriented rectangle on the ground, for keeping houses and trees off everything else.
+struct Footprint {
+  V2 c;
+  double heading = 0, hw = 0, hl = 0;  // half sizes across (x) and along (z) the heading
+};
+
+struct Place {
+  V2 at;
+  double y = 0;
+  double heading = 0;
+  std::optional<int> road;  // set when the place is on a road
+};
+
+class Builder {
+ public:
+  Builder(const json& d, engine::LoadContext& ctx) : d_(d), ctx_(ctx) {}
+
+  json run() {
+    json out = json::object();
+    for (const char* k : {"name", "tag", "active", "position", "rotation", "scale", "components", "comment"})
+      if (d_.contains(k)) out[k] = d_[k];
+    for (auto it = d_.begin(); it != d_.end(); ++it) check_key(it.key());
+
+    rng_.emplace(static_cast<std::uint64_t>(number_or(d_, "seed", 1)));
+    read_roads();
+
+    json kids = json::array();
+    if (d_.contains("children")) {
+      auto at = ctx_.enter("children");
+      if (!d_["children"].is_array()) ctx_.fail("\"children\" must be an array");
+      for (auto& c : d_["children"]) kids.push_back(c);
+    }
+    // Every placed thing first claims its ground, so the houses and trees planted after keep off it.
+    json stops = list("stops", [&](const json& j, Place p) { return stop(j, p); });
+    json zones = list("zones", [&](const json& j, Place p) { return zone(j, p); });
+    json barriers = list("barriers", [&](const json& j, Place p) { return barrier(j, p); });
+    json starts = list("starts", [&](const json& j, Place p) { return marker(j, p, "Start"); });
+    json spots = list("spots", [&](const json& j, Place p) { return marker(j, p, "Spot"); });
+    json placed = list("instances", [&](const json& j, Place p) { return instance(j, p); });
+
+    if (auto g = ground(); !g.is_null()) kids.push_back(g);
+    if (!roads_.empty()) kids.push_back(group("Roads", road_pieces()));
+    if (!stops.empty()) kids.push_back(group("Stops", stops));
+    if (d_.contains("buildings")) kids.push_back(group("Buildings", buildings()));
+    if (d_.contains("trees")) kids.push_back(group("Trees", trees()));
+    if (!zones.empty()) kids.push_back(group("Zones", zones));
+    if (json b = bounds(); !b.empty()) kids.push_back(group("Bounds", b));
+    if (!barriers.empty()) kids.push_back(group("Barriers", barriers));
+    if (!starts.empty()) kids.push_back(group("Starts", starts));
+    if (!spots.empty()) kids.push_back(group("Spots", spots));
+    if (!placed.empty()) kids.push_back(group("Placed", placed));
+    out["children"] = std::move(kids);
+    return out;
+  }
+
+ private:
+  // ---- reading ----
+
+  void check_key(const std::string& k) {
+    static const std::vector<std::string> known{
+        "build", "name",   "tag",       "active", "position", "rotation", "scale",  "components", "comment",
+        "seed",  "children", "road",    "roads",  "ground",   "bounds",   "buildings", "trees",   "stops",
+        "zones", "barriers", "starts",  "spots",  "instances"};
+    if (std::find(known.begin(), known.end(), k) == known.end()) {
+      auto at = ctx_.enter(k);
+      ctx_.fail("unknown level key \"" + k + "\"");
+    }
+  }
+
+  double number_or(const json& j, const char* key, double fallback) {
+    if (!j.contains(key)) return fallback;
+    auto at = ctx_.enter(key);
+    if (!j[key].is_number()) ctx_.fail("expected a number");
+    return j[key].get<double>();
+  }
+  std::string text_or(const json& j, const char* key, const std::string& fallback) {
+    if (!j.contains(key)) return fallback;
+    auto at = ctx_.enter(key);
+    if (!j[key].is_string()) ctx_.fail("expected a text");
+    return j[key].get<std::string>();
+  }
+  std::pair<double, double> range_or(const json& j, const char* key, std::pair<double, double> fallback) {
+    if (!j.contains(key)) return fallback;
+    auto at = ctx_.enter(key);
+    const json& r = j[key];
+    if (!r.is_array() || r.size() != 2 || !r[0].is_number() || !r[1].is_number() || r[0] > r[1])
+      ctx_.fail("expected [least, most]");
+    return {r[0].get<double>(), r[1].get<double>()};
+  }
+  V2 point(const json& p) {
+    if (!p.is_array() || (p.size() != 2 && p.size() != 3)) ctx_.fail("expected [x, z] or [x, y, z]");
+    for (auto& v : p)
+      if (!v.is_number()) ctx_.fail("expected numbers");
+    return p.size() == 2 ? V2{p[0].get<double>(), p[1].get<double>()} : V2{p[0].get<double>(), p[2].get<double>()};
+  }
+
+  void read_roads() {
+    auto read_one = [&](const json& r) {
+      if (!r.is_object()) ctx_.fail("a road is an object with \"points\"");
+      Road road;
+      {
+        auto at = ctx_.enter("points");
+        if (!r.contains("points") || !r["points"].is_array() || r["points"].size() < 2)
+          ctx_.fail("a road needs \"points\": two or more [x, z]");
+        for (std::size_t i = 0; i < r["points"].size(); ++i) {
+          auto at_i = ctx_.enter(i);
+          road.pts.push_back(point(r["points"][i]));
+          if (i > 0 && length(road.pts[i] - road.pts[i - 1]) < 0.01) ctx_.fail("two road points in the same place");
+        }
+      }
+      road.width = number_or(r, "width", 9);
+      road.pavement = number_or(r, "pavement", 3);
+      road.material = text_or(r, "material", "Road");
+      if (r.contains("kerb")) {
+        auto at = ctx_.enter("kerb");
+        if (!r["kerb"].is_boolean()) ctx_.fail("expected true or false");
+        road.kerb = r["kerb"].get<bool>();
+      }
+      for (auto it = r.begin(); it != r.end(); ++it)
+        if (it.key() != "points" && it.key() != "width" && it.key() != "pavement" && it.key() != "material" &&
+            it.key() != "kerb" && it.key() != "comment") {
+          auto at = ctx_.enter(it.key());
+          ctx_.fail("unknown road key \"" + it.key() + "\"");
+        }
+      if (road.width <= 0) ctx_.fail("a road's width must be above 0");
+      road.cum.push_back(0);
+      for (std::size_t i = 1; i < road.pts.size(); ++i)
+        road.cum.push_back(road.cum.back() + length(road.pts[i] - road.pts[i - 1]));
+      roads_.push_back(std::move(road));
+    };
+    if (d_.contains("road")) {
+      auto at = ctx_.enter("road");
+      read_one(d_["road"]);
+    }
+    if (d_.contains("roads")) {
+      auto at = ctx_.enter("roads");
+      if (!d_["roads"].is_array()) ctx_.fail("\"roads\" must be an array");
+      for (std::size_t i = 0; i < d_["roads"].size(); ++i) {
+        auto at_i = ctx_.enter(i);
+        read_one(d_["roads"][i]);
+      }
+    }
+  }
+
+  Place place(const json& j) {
+    Place p;
+    if (j.contains("at")) {
+      auto at = ctx_.enter("at");
+      p.at = point(j["at"]);
+      if (j["at"].size() == 3) p.y = j["at"][1].get<double>();
+      p.heading = number_or(j, "heading", 0);
+      if (j.contains("s")) ctx_.fail("a place is either \"at\" or \"s\", not both");
+    } else if (j.contains("s")) {
+      const int k = static_cast<int>(number_or(j, "road", 0));
+      if (k < 0 || k >= static_cast<int>(roads_.size())) {
+        auto at = ctx_.enter(j.contains("road") ? "road" : "s");
+        ctx_.fail("no road " + std::to_string(k) + " in this level");
+      }
+      const double s = number_or(j, "s", 0);
+      if (s < 0 || s > roads_[static_cast<std::size_t>(k)].total() + 1e-6) {
+        auto at = ctx_.enter("s");
+        ctx_.fail("s is past the road's ends (0 to " + std::to_string(r3(roads_[static_cast<std::size_t>(k)].total())) + ")");
+      }
+      roads_[static_cast<std::size_t>(k)].pose(s, number_or(j, "offset", 0), p.at, p.heading);
+      p.road = k;
+    } else {
+      ctx_.fail("a place needs \"at\": [x, z] or \"s\": metres along a road");
+    }
+    p.heading += number_or(j, "turn", 0);
+    p.y += number_or(j, "lift", 0);
+    return p;
+  }
+
+  template <class F>
+  json list(const char* key, F make) {
+    json out = json::array();
+    if (!d_.contains(key)) return out;
+    auto at = ctx_.enter(key);
+    if (!d_[key].is_array()) ctx_.fail(std::string("\"") + key + "\" must be an array");
+    for (std::size_t i = 0; i < d_[key].size(); ++i) {
+      auto at_i = ctx_.enter(i);
+      const json& j = d_[key][i];
+      if (!j.is_object()) ctx_.fail("expected an object");
+      index_ = static_cast<int>(i);
+      out.push_back(make(j, place(j)));
+    }
+    return out;
+  }
+
+  std::string name_or(const json& j, const std::string& fallback) {
+    return text_or(j, "name", fallback + std::to_string(index_));
+  }
+
+  // ---- pieces ----
+
+  static json renderer(const std::string& shape, const std::string& material, json size) {
+    return {{"type", "Renderer"}, {"shape", shape}, {"material", material}, {"size", std::move(size)}};
+  }
+  static json collider(json size, json center, bool trigger) {
+    json c = {{"type", "BoxCollider"}, {"size", std::move(size)}, {"center", std::move(center)}};
+    if (trigger) c["trigger"] = true;
+    return c;
+  }
+  static json piece(const std::string& name, V2 at, double y, double heading, json components) {
+    return {{"name", name}, {"position", vec3(at.x, y, at.z)}, {"rotation", euler_y(heading)},
+            {"components", std::move(components)}};
+  }
+  static json group(const std::string& name, json children) { return {{"name", name}, {"children", std::move(children)}}; }
+
+  void claim(V2 c, double heading, double hw, double hl) { claimed_.push_back({c, heading, hw, hl}); }
+
+  json ground() {
+    if (roads_.empty() && !d_.contains("ground")) return nullptr;
+    json g = d_.value("ground", json::object());
+    if (g.is_boolean() && !g.get<bool>()) return nullptr;
+    auto at = ctx_.enter("ground");
+    if (!g.is_object()) ctx_.fail("\"ground\" is an object or false");
+    const double margin = number_or(g, "margin", 60);
+    V2 lo{-10, -10}, hi{10, 10};
+    bool first = true;
+    for (auto& r : roads_)
+      for (auto& p : r.pts) {
+        lo = first ? p : V2{std::min(lo.x, p.x), std::min(lo.z, p.z)};
+        hi = first ? p : V2{std::max(hi.x, p.x), std::max(hi.z, p.z)};
+        first = false;
+      }
+    ground_lo_ = lo - V2{margin, margin};
+    ground_hi_ = hi + V2{margin, margin};
+    has_ground_ = true;
+    const V2 c = (ground_lo_ + ground_hi_) * 0.5;
+    const V2 size = ground_hi_ - ground_lo_;
+    const std::string mat = text_or(g, "material", "Grass");
+    return piece("Ground", c, -0.5, 0,
+                 json::array({renderer("box", mat, vec3(size.x, 1, size.z)), collider(vec3(size.x, 1, size.z), vec3(0, 0, 0), false)}));
+  }
+
+  // Points `d` metres right of the centre line (left when negative), mitred at the bends.
+  static std::vector<V2> offset_line(const Road& r, double d) {
+    std::vector<V2> out;
+    const std::size_t n = r.pts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const V2 in = i > 0 ? right_of(heading_of(r.pts[i] - r.pts[i - 1])) : right_of(heading_of(r.pts[1] - r.pts[0]));
+      const V2 outv = i + 1 < n ? right_of(heading_of(r.pts[i + 1] - r.pts[i])) : in;
+      const V2 m = normalized(in + outv);
+      const double cosine = std::max(dot(m, in), 0.35);  // very sharp bends get a shorter mitre
+      out.push_back(r.pts[i] + m * (d / cosine));
+    }
+    return out;
+  }
+
+  static json strip(const std::string& name, V2 a, V2 b, double y, double width, double height, const std::string& mat,
+                    bool solid) {
+    const double len = length(b - a);
+    json comps = json::array({renderer("box", mat, vec3(width, height, len))});
+    if (solid) comps.push_back(collider(vec3(width, height, len), vec3(0, 0, 0), false));
+    return piece(name, (a + b) * 0.5, y, heading_of(b - a), std::move(comps));
+  }
+
+  json road_pieces() {
+    json out = json::array();
+    for (std::size_t k = 0; k < roads_.size(); ++k) {
+      const Road& r = roads_[k];
+      json parts = json::array();
+      for (std::size_t i = 0; i + 1 < r.pts.size(); ++i) {
+        parts.push_back(strip("Lane" + std::to_string(i), r.pts[i], r.pts[i + 1], kRoadTop - 0.05, r.width, 0.1,
+                              r.material, false));
+        claim((r.pts[i] + r.pts[i + 1]) * 0.5, heading_of(r.pts[i + 1] - r.pts[i]), r.outer(),
+              length(r.pts[i + 1] - r.pts[i]) / 2 + r.outer());
+      }
+      // Round joints fill the wedge that two straight pieces leave at a bend.
+      for (std::size_t i = 1; i + 1 < r.pts.size(); ++i)
+        parts.push_back(piece("Bend" + std::to_string(i), r.pts[i], kRoadTop - 0.05, 0,
+                              json::array({renderer("cylinder", r.material, vec3(r.width, 0.1, r.width))})));
+      for (int side : {1, -1}) {
+        const std::string sname = side > 0 ? "Right" : "Left";
+        if (r.kerb) {
+          auto line = offset_line(r, side * (r.width / 2 + kKerbWidth / 2));
+          for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            parts.push_back(strip("Kerb" + sname + std::to_string(i), line[i], line[i + 1], kKerbHeight / 2,
+                                  kKerbWidth, kKerbHeight, "Kerb", true));
+        }
+        if (r.pavement > 0) {
+          auto line = offset_line(r, side * (r.width / 2 + (r.kerb ? kKerbWidth : 0) + r.pavement / 2));
+          for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            parts.push_back(strip("Pavement" + sname + std::to_string(i), line[i], line[i + 1], kPavementTop / 2,
+                                  r.pavement, kPavementTop, "Pavement", true));
+        }
+      }
+      out.push_back(group("Road" + std::to_string(k), std::move(parts)));
+    }
+    return out;
+  }
+
+  json stop(const json& j, Place p) {
+    const std::string side = text_or(j, "side", "right");
+    if (side != "right" && side != "left") {
+      auto at = ctx_.enter("side");
+      ctx_.fail("a stop's side is \"right\" or \"left\"");
+    }
+    double heading = p.heading;
+    V2 at = p.at;
+    if (p.road) {
+      // On a road place the stop stands on the pavement, its open side to the road.
+      const Road& r = roads_[static_cast<std::size_t>(*p.road)];
+      const double lateral = r.width / 2 + (r.kerb ? kKerbWidth : 0) + std::max(r.pavement, 2.0) * 0.55;
+      const double sgn = side == "right" ? 1 : -1;
+      at = p.at + right_of(p.heading) * (sgn * lateral);
+      if (side == "left") heading += 180;
+    }
+    claim(at, heading, 2.5, 4.5);
+    // In the stop's frame +x points away from the road and +z along it.
+    const double y0 = p.road ? kPavementTop : 0.0;
+    json parts = json::array();
+    auto box = [&](const std::string& name, double x, double y, double z, double sx, double sy, double sz,
+                   const std::string& mat) {
+      parts.push_back({{"name", name}, {"position", vec3(x, y, z)}, {"components", json::array({renderer("box", mat, vec3(sx, sy, sz))})}});
+    };
+    box("Roof", 0.1, 2.7, 0, 2.4, 0.12, 4.4, "ShelterFrame");
+    box("Back", 1.15, 1.35, 0, 0.08, 2.5, 4.2, "ShelterGlass");
+    box("SideFront", 0.3, 1.35, 2.1, 1.6, 2.5, 0.08, "ShelterGlass");
+    box("SideBack", 0.3, 1.35, -2.1, 1.6, 2.5, 0.08, "ShelterGlass");
+    box("PostFront", -0.95, 1.35, 2.1, 0.12, 2.7, 0.12, "ShelterFrame");
+    box("PostBack", -0.95, 1.35, -2.1, 0.12, 2.7, 0.12, "ShelterFrame");
+    box("Bench", 0.7, 0.45, 0, 0.5, 0.1, 3.0, "Bench");
+    box("SignPole", -0.9, 1.4, 3.2, 0.1, 2.8, 0.1, "ShelterFrame");
+    box("SignPlate", -0.9, 2.7, 3.2, 0.06, 0.7, 0.7, "StopSign");
+    json shelter = {{"name", "Shelter"}, {"position", vec3(0, y0, 0)}, {"children", std::move(parts)},
+                    {"components", json::array({collider(vec3(0.3, 2.6, 4.2), vec3(1.15, 1.3, 0), false)})}};
+    json out = {{"name", name_or(j, "Stop")}, {"position", vec3(at.x, 0, at.z)}, {"rotation", euler_y(heading)},
+                {"children", json::array({shelter})}};
+    return out;
+  }
+
+  json zone(const json& j, Place p) {
+    if (!j.contains("tag") || !j["tag"].is_string()) ctx_.fail("a zone needs a \"tag\"");
+    const std::string tag = j["tag"].get<std::string>();
+    const double road_width = p.road ? roads_[static_cast<std::size_t>(*p.road)].width : 8.0;
+    json size = vec3(road_width, 4, 6);
+    if (j.contains("size")) {
+      auto at = ctx_.enter("size");
+      const json& s = j["size"];
+      if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() || !s[2].is_number())
+        ctx_.fail("expected [width, height, length]");
+      size = vec3(s[0].get<double>(), s[1].get<double>(), s[2].get<double>());
+    }
+    const double w = size[0].get<double>(), h = size[1].get<double>(), l = size[2].get<double>();
+    std::string look = tag == "Pick" || tag == "Drop" || tag == "Complete" ? "marker" : tag == "Mud" ? "mud" : "none";
+    look = text_or(j, "look", look);
+    json comps = json::array({collider(size, vec3(0, h / 2, 0), true)});
+    json out = {{"name", name_or(j, tag)}, {"tag", tag}, {"position", vec3(p.at.x, p.y, p.at.z)},
+                {"rotation", euler_y(p.heading)}, {"components", comps}};
+    std::string mat;
+    if (look == "marker") mat = tag == "Pick" ? "ZonePick" : tag == "Drop" ? "ZoneDrop" : "ZoneComplete";
+    else if (look == "mud") mat = "Mud";
+    else if (look == "water") mat = "Water";
+    else if (look == "pit") mat = "Pit";
+    else if (look != "none") {
+      auto at = ctx_.enter("look");
+      ctx_.fail("a zone's look is \"marker\", \"mud\", \"water\", \"pit\" or \"none\"");
+    }
+    if (!mat.empty()) {
+      const double top = look == "marker" || look == "mud" ? kRoadTop + 0.02 : 0.03;
+      out["children"] = json::array({{{"name", "Look"}, {"position", vec3(0, top - p.y, 0)},
+                                      {"components", json::array({renderer("box", mat, vec3(w, 0.04, l))})}}});
+    }
+    if (!p.road || look == "water" || look == "pit") claim(p.at, p.heading, w / 2 + 1, l / 2 + 1);
+    return out;
+  }
+
+  json bounds() {
+    json out = json::array();
+    if (!d_.contains("bounds")) return out;
+    auto at = ctx_.enter("bounds");
+    if (!d_["bounds"].is_boolean()) ctx_.fail("expected true or false");
+    if (!d_["bounds"].get<bool>()) return out;
+    if (!has_ground_) ctx_.fail("\"bounds\" needs a ground (roads or \"ground\")");
+    const V2 c = (ground_lo_ + ground_hi_) * 0.5, s = ground_hi_ - ground_lo_;
+    const double t = 6;  // a strip just inside each edge
+    auto edge = [&](const std::string& name, V2 at, double sx, double sz) {
+      out.push_back({{"name", name}, {"tag", "Fail"}, {"position", vec3(at.x, 0, at.z)},
+                     {"components", json::array({collider(vec3(sx, 6, sz), vec3(0, 3, 0), true)})}});
+    };
+    edge("North", {c.x, ground_hi_.z - t / 2}, s.x, t);
+    edge("South", {c.x, ground_lo_.z + t / 2}, s.x, t);
+    edge("East", {ground_hi_.x - t / 2, c.z}, t, s.z);
+    edge("West", {ground_lo_.x + t / 2, c.z}, t, s.z);
+    return out;
+  }
+
+  json barrier(const json& j, Place p) {
+    const double len = number_or(j, "length", 6);
+    if (len <= 0) ctx_.fail("a barrier's length must be above 0");
+    claim(p.at, p.heading, len / 2 + 1, 1.5);
+    json parts = json::array();
+    parts.push_back({{"name", "Rail"}, {"position", vec3(0, 0.8, 0)},
+                     {"components", json::array({renderer("box", "Barrier", vec3(len, 0.5, 0.25))})}});
+    for (int e : {-1, 1})
+      parts.push_back({{"name", e < 0 ? "FootLeft" : "FootRight"}, {"position", vec3(e * (len / 2 - 0.2), 0.3, 0)},
+                       {"components", json::array({renderer("box", "Kerb", vec3(0.2, 0.6, 0.8))})}});
+    return {{"name", name_or(j, "Barrier")}, {"tag", "Fail_Drive"}, {"position", vec3(p.at.x, p.y, p.at.z)},
+            {"rotation", euler_y(p.heading)}, {"children", std::move(parts)},
+            {"components", json::array({collider(vec3(len, 1.1, 0.6), vec3(0, 0.55, 0), false)})}};
+  }
+
+  json marker(const json& j, Place p, const std::string& kind) {
+    claim(p.at, p.heading, 1.8, 7);
+    return {{"name", name_or(j, kind)}, {"position", vec3(p.at.x, p.y, p.at.z)}, {"rotation", euler_y(p.heading)}};
+  }
+
+  json instance(const json& j, Place p) {
+    static const std::vector<std::string> place_keys{"at", "heading", "s", "offset", "road", "turn", "lift",
+                                                     "walk", "walk_seconds", "object"};
+    json body;
+    if (j.contains("object")) {
+      auto at = ctx_.enter("object");
+      if (!j["object"].is_object()) ctx_.fail("expected an object description");
+      body = j["object"];
+    } else if (j.contains("instance")) {
+      body = json::object();
+    } else {
+      ctx_.fail("a placed copy needs \"instance\": a template, or \"object\": a description");
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::find(place_keys.begin(), place_keys.end(), it.key()) == place_keys.end()) body[it.key()] = *it;
+    claim(p.at, p.heading, 1, 1);
+    if (!j.contains("walk")) {
+      body["position"] = vec3(p.at.x, p.y, p.at.z);
+      body["rotation"] = euler_y(p.heading);
+      return body;
+    }
+    // The holder stays unturned, so its Animator's offset is in level axes: `walk` metres ahead.
+    const double walk = number_or(j, "walk", 0);
+    const V2 f = forward_of(p.heading) * walk;
+    json holder = {{"name", body.value("name", std::string("Walker") + std::to_string(index_))},
+                   {"position", vec3(p.at.x, p.y, p.at.z)},
+                   {"components", json::array({{{"type", "Animator"}, {"set_offset", vec3(f.x, 0, f.z)},
+                                                {"seconds", number_or(j, "walk_seconds", 3)}}})}};
+    if (body.contains("active")) {
+      holder["active"] = body["active"];
+      body.erase("active");
+    }
+    body["name"] = "Figure";
+    body["rotation"] = euler_y(p.heading);
+    holder["children"] = json::array({body});
+    return holder;
+  }
+
+  // ---- planted: houses and trees, kept off everything claimed ----
+
+  static bool overlaps(const Footprint& a, const Footprint& b) {
+    // Separating axes of two rectangles: the two axes of each.
+    const V2 axes[4] = {right_of(a.heading), forward_of(a.heading), right_of(b.heading), forward_of(b.heading)};
+    for (const V2& ax : axes) {
+      auto reach = [&](const Footprint& f) {
+        return std::fabs(dot(right_of(f.heading), ax)) * f.hw + std::fabs(dot(forward_of(f.heading), ax)) * f.hl;
+      };
+      if (std::fabs(dot(b.c - a.c, ax)) > reach(a) + reach(b)) return false;
+    }
+    return true;
+  }
+
+  bool free(const Footprint& f) const {
+    for (auto& c : claimed_)
+      if (overlaps(f, c)) return false;
+    if (has_ground_) {
+      const double r = std::sqrt(f.hw * f.hw + f.hl * f.hl) + 8;  // off the edge strips too
+      if (f.c.x - r < ground_lo_.x || f.c.x + r > ground_hi_.x || f.c.z - r < ground_lo_.z || f.c.z + r > ground_hi_.z)
+        return false;
+    }
+    return true;
+  }
+
+  json buildings() {
+    json out = json::array();
+    auto at = ctx_.enter("buildings");
+    const json& b = d_["buildings"];
+    if (!b.is_object()) ctx_.fail("\"buildings\" is an object");
+    const double spacing = number_or(b, "spacing", 16);
+    const double setback = number_or(b, "setback", 3);
+    const auto height = range_or(b, "height", {6, 24});
+    const auto depth = range_or(b, "depth", {8, 14});
+    const auto width = range_or(b, "width", {8, 14});
+    const std::string sides = text_or(b, "sides", "both");
+    std::vector<std::string> mats;
+    if (b.contains("materials")) {
+      auto at_m = ctx_.enter("materials");
+      if (!b["materials"].is_array() || b["materials"].empty()) ctx_.fail("expected a list of material names");
+      for (auto& m : b["materials"]) mats.push_back(m.get<std::string>());
+    } else {
+      for (int i = 0; i < 6; ++i) mats.push_back("Building" + std::to_string(i));
+    }
+    std::vector<int> which;
+    if (b.contains("roads")) {
+      for (auto& r : b["roads"]) which.push_back(r.get<int>());
+    } else {
+      for (int i = 0; i < static_cast<int>(roads_.size()); ++i) which.push_back(i);
+    }
+    int n = 0;
+    for (int k : which) {
+      if (k < 0 || k >= static_cast<int>(roads_.size())) ctx_.fail("no road " + std::to_string(k) + " in this level");
+      const Road& r = roads_[static_cast<std::size_t>(k)];
+      for (int side : {1, -1}) {
+        if ((sides == "right" && side < 0) || (sides == "left" && side > 0)) continue;
+        double s = rng_->uniform(0, spacing / 2);
+        while (s < r.total()) {
+          const double w = rng_->uniform(width.first, width.second);
+          const double dp = rng_->uniform(depth.first, depth.second);
+          const double h = rng_->uniform(height.first, height.second);
+          const int mat = rng_->index(static_cast<int>(mats.size()));
+          V2 c;
+          double heading;
+          r.pose(s + w / 2, side * (r.outer() + setback + dp / 2), c, heading);
+          Footprint f{c, heading, dp / 2, w / 2};
+          if (free(f)) {
+            claimed_.push_back(f);
+            out.push_back(house("House" + std::to_string(n++), f, h, mats[static_cast<std::size_t>(mat)], side));
+          }
+          s += w + rng_->uniform(1.5, std::max(2.0, spacing - w));
+        }
+      }
+    }
+    return out;
+  }
+
+  json house(const std::string& name, const Footprint& f, double h, const std::string& mat, int side) {
+    json parts = json::array();
+    parts.push_back({{"name", "Roof"}, {"position", vec3(0, h + 0.15, 0)},
+                     {"components", json::array({renderer("box", "Roof", vec3(f.hw * 2 + 0.4, 0.3, f.hl * 2 + 0.4))})}});
+    // Window bands on the side that faces the road.
+    const double face = -side * (f.hw + 0.03);
+    for (int floor = 0; 3.0 * floor + 2.2 < h - 0.5; ++floor)
+      parts.push_back({{"name", "Windows" + std::to_string(floor)}, {"position", vec3(face, 3.0 * floor + 1.8, 0)},
+                       {"components", json::array({renderer("box", "Window", vec3(0.06, 1.2, f.hl * 2 - 1.6))})}});
+    parts.insert(parts.begin(), json{{"name", "Body"}, {"position", vec3(0, h / 2, 0)},
+                                     {"components", json::array({renderer("box", mat, vec3(f.hw * 2, h, f.hl * 2))})}});
+    return {{"name", name}, {"position", vec3(f.c.x, 0, f.c.z)}, {"rotation", euler_y(f.heading)},
+            {"children", std::move(parts)},
+            {"components", json::array({collider(vec3(f.hw * 2, h, f.hl * 2), vec3(0, h / 2, 0), false)})}};
+  }
+
+  json trees() {
+    json out = json::array();
+    auto at = ctx_.enter("trees");
+    const json& t = d_["trees"];
+    if (!t.is_object()) ctx_.fail("\"trees\" is an object");
+    const int count = static_cast<int>(number_or(t, "count", 20));
+    const double spread = number_or(t, "spread", 30);
+    if (roads_.empty()) ctx_.fail("trees grow beside roads: the level has none");
+    int planted = 0;
+    for (int attempt = 0; attempt < count * 12 && planted < count; ++attempt) {
+      const Road& r = roads_[static_cast<std::size_t>(rng_->index(static_cast<int>(roads_.size())))];
+      const double s = rng_->uniform(0, r.total());
+      const double side = rng_->index(2) ? 1 : -1;
+      const double lateral = r.outer() + rng_->uniform(2, std::max(2.5, spread));
+      const double h = rng_->uniform(4, 8);
+      V2 c;
+      double heading;
+      r.pose(s, side * lateral, c, heading);
+      Footprint f{c, 0, 1.2, 1.2};
+      if (!free(f)) continue;
+      claimed_.push_back(f);
+      // Shapes are centred on their object, so the trunk and crown sit in children lifted off the ground.
+      json trunk = {{"name", "Trunk"}, {"position", vec3(0, h * 0.25, 0)},
+                    {"components", json::array({renderer("cylinder", "Trunk", vec3(0.5, h * 0.5, 0.5))})}};
+      json crown = {{"name", "Crown"}, {"position", vec3(0, h * 0.7, 0)},
+                    {"components", json::array({renderer("sphere", "Leaves", vec3(h * 0.5, h * 0.45, h * 0.5))})}};
+      out.push_back({{"name", "Tree" + std::to_string(planted++)}, {"position", vec3(c.x, 0, c.z)},
+                     {"components", json::array({collider(vec3(0.6, h * 0.5, 0.6), vec3(0, h * 0.25, 0), false)})},
+                     {"children", json::array({trunk, crown})}});
+    }
+    return out;
+  }
+
+  const json& d_;
+  engine::LoadContext& ctx_;
+  std::optional<Rng> rng_;
+  std::vector<Road> roads_;
+  std::vector<Footprint> claimed_;
+  bool has_ground_ = false;
+  V2 ground_lo_, ground_hi_;
+  int index_ = 0;
+};
+
+}  // namespace
+
+json expand_level(const json& description, engine::LoadContext& ctx) {
+  if (!description.is_object()) ctx.fail("a level description is an object");
+  return Builder(description, ctx).run();
+}
+
+namespace {
+[[maybe_unused]] const bool registered = engine::SceneLoader::add_builder("level", expand_level);
+}  // namespace
+
+}  // namespace game
