@@ -11,7 +11,12 @@ namespace engine {
 Material& Renderer::material_instance() {
   if (!instance_) {
     auto it = scene().materials.find(material.name);
-    instance_ = it != scene().materials.end() ? it->second : Material{material.name};
+    if (it != scene().materials.end()) {
+      instance_ = it->second;
+    } else {
+      instance_.emplace();
+      instance_->name = material.name;
+    }
   }
   return *instance_;
 }
