@@ -59,6 +59,9 @@ class VehicleController : public engine::Component {
   void update() override;
 
  private:
+  // The bus's resistance to turning about its up axis, from its mass and body boxes.
+  float yaw_inertia(const engine::RigidBody& body) const;
+
   bool grounded_ = false;
   float steer_angle_ = 0.0f;
 };
@@ -73,6 +76,14 @@ class CameraRig : public engine::Component {
   float stiffness = 4.0f;  // how quickly it catches up
   void update() override;
   void snap();  // jumps straight behind the target
+
+ private:
+  engine::GameObject* find_target();
+  // Where the rig wants to be and what it looks at, for the target as it stands now.
+  void aim(const engine::GameObject& target, glm::vec3& place, glm::vec3& look) const;
+  void look_from(const glm::vec3& place, const glm::vec3& look);
+
+  engine::ObjectId target_ = 0;  // kept as an id: the bus can be destroyed under the rig
 };
 
 // One on-screen driving control: "gas", "brake", "left" or "right". The front end tells it

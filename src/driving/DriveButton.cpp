@@ -1,0 +1,11 @@
+// One on-screen driving control: its action and whether it is held, for the scene data and the front end.
+#include "driving/Driving.h"
+#include "engine/data/Describe.h"
+
+namespace driving {
+
+void DriveButton::describe(engine::Describe<DriveButton>& d) {
+  d.field("action", &DriveButton::action).field("held", &DriveButton::held);
+}
+
+}  // namespace driving

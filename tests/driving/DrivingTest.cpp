@@ -1,0 +1,279 @@
+// The driving package on a flat test ground: suspension, speed limits, drag, brakes, steering,
+// input from the on-screen controls, the controls' scheme switch and the camera rig.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "../engine/EngineFixture.h"
+#include "driving/Driving.h"
+#include "engine/data/ClassRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+
+namespace {
+
+using driving::DriveInput;
+
+class DrivingTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    DriveInput::keyboard = {};
+    DriveInput::tilt = {};
+    // Tiles rather than one huge box: ray casts against very large boxes lose precision.
+    for (int x = -2; x < 2; ++x)
+      for (int z = -3; z < 12; ++z) {
+        auto& tile = scene().create_object("Ground");
+        tile.local_position = {x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f};
+        add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
+      }
+  }
+  void TearDown() override {
+    DriveInput::keyboard = {};
+    DriveInput::tilt = {};
+    EngineTest::TearDown();
+  }
+
+  // A bus as the vehicle templates make it: the body box above the wheels' contact height.
+  engine::GameObject& make_bus(std::string tag = "Player") {
+    auto& bus = scene().create_object("Bus");
+    bus.tag = std::move(tag);
+    auto& rb = add<engine::RigidBody>(bus);
+    rb.mass = 8000.0f;
+    auto& box = add<engine::BoxCollider>(bus);
+    box.size = {2.5f, 3.0f, 11.0f};
+    box.center = {0.0f, 2.0f, 0.0f};
+    add<driving::VehicleController>(bus);
+    return bus;
+  }
+  static driving::VehicleController& controller(engine::GameObject& bus) {
+    return *bus.get<driving::VehicleController>();
+  }
+  static glm::vec3 forward(const engine::GameObject& o) { return o.rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
+  void seconds(double s) { frames(static_cast<int>(std::lround(s * 60.0))); }
+
+  // Full throttle until the bus reaches `kmh`; returns the seconds it took, or -1.
+  double speed_up_to(engine::GameObject& bus, float kmh, double give_up = 60.0) {
+    DriveInput::keyboard = {};
+    DriveInput::keyboard.throttle = 1.0f;
+    for (int f = 0; f < give_up * 60.0; ++f) {
+      frames(1);
+      if (controller(bus).current_speed() >= kmh) {
+        DriveInput::keyboard = {};
+        return (f + 1) / 60.0;
+      }
+    }
+    DriveInput::keyboard = {};
+    return -1.0;
+  }
+};
+
+TEST_F(DrivingTest, ScenesReachEveryClassAndFieldByName) {
+  const auto& reg = engine::ClassRegistry::instance();
+  const std::pair<const char*, std::vector<const char*>> table[] = {
+      {"VehicleController",
+       {"top_speed", "engine_force", "brake_force", "reverse_speed", "max_steer", "wheelbase", "track",
+        "wheel_radius", "suspension", "ride_height", "grip"}},
+      {"CameraRig", {"distance", "height", "look_height", "stiffness"}},
+      {"DriveButton", {"action", "held"}},
+      {"DriveControls", {}},
+  };
+  for (const auto& [cls, fields] : table) {
+    const engine::ClassInfo* info = reg.find(std::string(cls));
+    ASSERT_NE(info, nullptr) << cls;
+    for (const char* f : fields) EXPECT_NE(info->field(f), nullptr) << cls << "." << f;
+  }
+}
+
+TEST_F(DrivingTest, BusSettlesLevelOnItsSpringsAtRideHeight) {
+  auto& bus = make_bus();
+  bus.local_position = {0.0f, 0.3f, 0.0f};  // dropped from a little above its rest
+  seconds(3.0);
+  EXPECT_TRUE(controller(bus).grounded());
+  EXPECT_NEAR(bus.position().y, 0.0f, 0.05f);
+  EXPECT_GT(glm::dot(bus.rotation() * glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)), 0.999f);
+  EXPECT_NEAR(controller(bus).current_speed(), 0.0f, 0.1f);
+  EXPECT_LT(glm::length(glm::vec2(bus.position().x, bus.position().z)), 0.05f);  // no creep with no input
+}
+
+TEST_F(DrivingTest, ThrottleSpeedsUpToTopSpeedAndNoFurther) {
+  auto& bus = make_bus();
+  seconds(1.0);
+  auto& vc = controller(bus);
+  DriveInput::keyboard.throttle = 1.0f;
+  float fastest = 0.0f;
+  for (int f = 0; f < 35 * 60; ++f) {
+    frames(1);
+    fastest = std::max(fastest, vc.current_speed());
+  }
+  EXPECT_GT(fastest, vc.top_speed - 2.0f);
+  EXPECT_LT(fastest, vc.top_speed + 1.0f);
+  EXPECT_GT(glm::dot(forward(bus), glm::vec3(0.0f, 0.0f, 1.0f)), 0.999f);  // straight on with no steering
+  EXPECT_NEAR(bus.position().x, 0.0f, 0.5f);
+
+  // A lowered limit while the pedal is down brings the bus down to it.
+  vc.top_speed = 40.0f;
+  seconds(15.0);
+  EXPECT_NEAR(vc.current_speed(), 40.0f, 1.5f);
+}
+
+TEST_F(DrivingTest, DragSixStopsTheBusWhileNoDragCoasts) {
+  auto& bus = make_bus();
+  seconds(1.0);
+  ASSERT_GT(speed_up_to(bus, 50.0f), 0.0);
+  auto& rb = *bus.get<engine::RigidBody>();
+  seconds(1.5);
+  EXPECT_GT(controller(bus).current_speed(), 45.0f);  // coasting barely slows
+  rb.set_drag(6.0f);
+  seconds(1.5);
+  EXPECT_LT(std::fabs(controller(bus).current_speed()), 1.0f);
+  rb.set_drag(0.0f);
+  seconds(2.0);
+  EXPECT_LT(std::fabs(controller(bus).current_speed()), 0.5f);  // and it stays stopped
+}
+
+TEST_F(DrivingTest, BrakeStopsThenReversesUpToReverseSpeed) {
+  auto& bus = make_bus();
+  seconds(1.0);
+  ASSERT_GT(speed_up_to(bus, 50.0f), 0.0);
+  auto& vc = controller(bus);
+  const float from = bus.position().z;
+  DriveInput::keyboard.brake = 1.0f;
+  int f = 0;
+  while (vc.current_speed() > 0.5f && f < 60 * 30) {
+    frames(1);
+    ++f;
+  }
+  ASSERT_LT(f, 60 * 30) << "never stopped";
+  const float stopping = bus.position().z - from;
+  EXPECT_GT(stopping, 20.0f);  // brakes, not a wall
+  EXPECT_LT(stopping, 80.0f);
+  float slowest = 0.0f;
+  for (int i = 0; i < 60 * 20; ++i) {
+    frames(1);
+    slowest = std::min(slowest, vc.current_speed());
+  }
+  EXPECT_LT(slowest, -vc.reverse_speed + 2.0f);
+  EXPECT_GT(slowest, -vc.reverse_speed - 1.0f);
+  EXPECT_LT(bus.position().z, from + stopping - 5.0f);  // it really went backwards
+}
+
+// Right is local +x: a positive turn about the up axis swings the heading towards it.
+class SteeringTest : public DrivingTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(SteeringTest, TurnsTheWayAskedAndStaysOnItsWheels) {
+  const float steer = GetParam();
+  auto& bus = make_bus();
+  seconds(1.0);
+  ASSERT_GT(speed_up_to(bus, 30.0f), 0.0);
+  DriveInput::keyboard.throttle = 0.3f;
+  DriveInput::keyboard.steer = steer;
+  seconds(2.0);
+  EXPECT_GT(forward(bus).x * steer, 0.3f);
+  EXPECT_GT(bus.position().x * steer, 1.0f);
+  EXPECT_GT(controller(bus).steer_angle() * steer, 5.0f);
+  EXPECT_GT(bus.position().y, -0.2f);
+  EXPECT_GT(glm::dot(bus.rotation() * glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)), 0.98f);
+}
+
+INSTANTIATE_TEST_SUITE_P(RightAndLeft, SteeringTest, ::testing::Values(1.0f, -1.0f));
+
+TEST_F(DrivingTest, OnlyThePlayersBusObeysTheInput) {
+  auto& other = make_bus("Untagged");
+  other.local_position.x = 10.0f;
+  seconds(1.0);
+  DriveInput::keyboard.throttle = 1.0f;
+  seconds(3.0);
+  EXPECT_NEAR(controller(other).current_speed(), 0.0f, 0.5f);
+}
+
+TEST_F(DrivingTest, InputSumsKeyboardTiltAndHeldLiveButtons) {
+  auto& controls = scene().create_object("allconttrol");
+  auto& panel = scene().create_object("Buttons", &controls);
+  auto button = [&](const char* action, bool held) -> driving::DriveButton& {
+    auto& o = scene().create_object(action, &panel);
+    auto& b = add<driving::DriveButton>(o);
+    b.action = action;
+    b.held = held;
+    return b;
+  };
+  auto& gas = button("gas", true);
+  button("left", true);
+  button("right", true);
+  frames(1);
+  DriveInput in = driving::gather_input();
+  EXPECT_EQ(in.throttle, 1.0f);
+  EXPECT_EQ(in.steer, 0.0f);  // both ways at once cancel
+  DriveInput::keyboard.throttle = 1.0f;
+  DriveInput::keyboard.steer = 1.0f;
+  in = driving::gather_input();
+  EXPECT_EQ(in.throttle, 1.0f);  // clamped
+  EXPECT_EQ(in.steer, 1.0f);
+
+  DriveInput::keyboard = {};
+  DriveInput::tilt.steer = -0.5f;
+  EXPECT_EQ(driving::gather_input().steer, 0.0f) << "tilt counts only in the tilt scheme";
+  driving::Settings::control_scheme = 1;
+  EXPECT_EQ(driving::gather_input().steer, -0.5f);
+
+  // Switching the controls off lets go of every button.
+  panel.set_active(false);
+  EXPECT_FALSE(gas.held);
+  gas.held = true;  // even a stale flag on an off button is not input
+  in = driving::gather_input();
+  EXPECT_EQ(in.throttle, 0.0f);
+}
+
+TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
+  auto& controls = scene().create_object("allconttrol");
+  for (const char* name : {"Buttons", "Tilt", "Wheel", "Joystick", "Pause"})
+    scene().create_object(name, &controls);
+  controls.child(0).init_active(false);
+  add<driving::DriveControls>(controls);
+  auto& single = scene().create_object("OneSet");
+  scene().create_object("Buttons", &single);
+  add<driving::DriveControls>(single);
+
+  for (int scheme : {2, 0, 3}) {
+    driving::Settings::control_scheme = scheme;
+    frames(1);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(controls.child(k).active_self(), k == scheme) << scheme << ":" << k;
+    EXPECT_TRUE(controls.child(4).active_self()) << "a child past the schemes is left alone";
+    EXPECT_TRUE(single.child(0).active_self());
+  }
+}
+
+TEST_F(DrivingTest, CameraRigSitsBehindThePlayerAndLooksAtIt) {
+  auto& bus = make_bus();
+  bus.local_position = {5.0f, 0.0f, 20.0f};
+  bus.local_rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));  // facing +x
+  auto& rig_object = scene().create_object("drv_cam");
+  add<engine::Camera>(rig_object);
+  auto& rig = add<driving::CameraRig>(rig_object);
+  frames(1);
+
+  const glm::vec3 behind = bus.position() - glm::vec3(rig.distance, 0.0f, 0.0f) + glm::vec3(0.0f, rig.height, 0.0f);
+  EXPECT_LT(glm::distance(rig_object.position(), behind), 0.3f) << "snaps on the first frame";
+  const glm::vec3 to_bus = glm::normalize(bus.position() + glm::vec3(0.0f, rig.look_height, 0.0f) - rig_object.position());
+  EXPECT_GT(glm::dot(forward(rig_object), to_bus), 0.999f);
+  EXPECT_GT((rig_object.rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y, 0.9f);  // upright
+
+  // Paused, the view holds; running, it catches up without jumping there at once.
+  bus.set_position(bus.position() + glm::vec3(0.0f, 0.0f, 30.0f));
+  const glm::vec3 was = rig_object.position();
+  engine::set_time_scale(0.0f);
+  frames(10);
+  EXPECT_LT(glm::distance(rig_object.position(), was), 1e-4f);
+  engine::set_time_scale(1.0f);
+  frames(1);
+  EXPECT_GT(glm::distance(rig_object.position(), was), 0.5f);
+  EXPECT_LT(glm::distance(rig_object.position(), was), 10.0f);
+  frames(180);
+  const glm::vec3 now_behind = bus.position() - forward(bus) * rig.distance + glm::vec3(0.0f, rig.height, 0.0f);
+  EXPECT_LT(glm::distance(rig_object.position(), now_behind), 0.5f);
+}
+
+}  // namespace
