@@ -6,7 +6,12 @@ namespace driving {
 
 namespace {
 constexpr std::size_t scheme_count = 4;
-}
+std::vector<DriveControls*> g_all;
+}  // namespace
+
+DriveControls::DriveControls() { g_all.push_back(this); }
+DriveControls::~DriveControls() { std::erase(g_all, this); }
+const std::vector<DriveControls*>& DriveControls::all() { return g_all; }
 
 void DriveControls::describe(engine::Describe<DriveControls>& d) {
   d.static_field("control_scheme", &Settings::control_scheme);

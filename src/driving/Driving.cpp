@@ -11,18 +11,11 @@ namespace driving {
 int Settings::control_scheme = 0;
 DriveInput DriveInput::keyboard, DriveInput::tilt;
 
-DriveInput gather_input() {
-  DriveInput in = DriveInput::keyboard;
-  // Tilt only when the player chose it: a resting phone must not steer the other schemes.
-  if (Settings::control_scheme == 1) {
-    in.throttle += DriveInput::tilt.throttle;
-    in.brake += DriveInput::tilt.brake;
-    in.steer += DriveInput::tilt.steer;
-  }
-  if (engine::Engine::running() && engine::eng().scene()) {
-    engine::eng().scene()->for_each_object([&in](engine::GameObject& o) {
-      const auto* b = o.get<DriveButton>();
-      if (!b || !b->held || !b->is_live()) return;
+namespace {
+void add_buttons(const engine::GameObject& o, DriveInput& in) {
+  for (const engine::GameObject* c : o.children()) {
+    if (!c->active_self()) continue;
+    if (const auto* b = c->get<DriveButton>(); b && b->held && b->enabled()) {
       if (b->action == "gas")
         in.throttle += 1.0f;
       else if (b->action == "brake")
@@ -31,8 +24,28 @@ DriveInput gather_input() {
         in.steer -= 1.0f;
       else if (b->action == "right")
         in.steer += 1.0f;
-    });
+    }
+    add_buttons(*c, in);
   }
+}
+}  // namespace
+
+DriveInput gather_input() {
+  // The on-screen controls object gates every input: while staged scenes hide it, the bus is
+  // not the player's. A scene without one (a bare test scene) takes the keyboard as it is.
+  const auto& controls = DriveControls::all();
+  bool any_live = controls.empty();
+  for (const DriveControls* c : controls) any_live = any_live || c->is_live();
+  if (!any_live) return {};
+  DriveInput in = DriveInput::keyboard;
+  // Tilt only when the player chose it: a resting phone must not steer the other schemes.
+  if (Settings::control_scheme == 1) {
+    in.throttle += DriveInput::tilt.throttle;
+    in.brake += DriveInput::tilt.brake;
+    in.steer += DriveInput::tilt.steer;
+  }
+  for (const DriveControls* c : controls)
+    if (c->is_live()) add_buttons(c->object(), in);
   in.throttle = std::clamp(in.throttle, 0.0f, 1.0f);
   in.brake = std::clamp(in.brake, 0.0f, 1.0f);
   in.steer = std::clamp(in.steer, -1.0f, 1.0f);

@@ -3,6 +3,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "engine/scene/Component.h"
@@ -39,8 +40,8 @@ class VehicleController : public engine::Component {
   static void describe(engine::Describe<VehicleController>& d);
 
   float top_speed = 70.0f;       // km/h
-  float engine_force = 9000.0f;  // N at full throttle
-  float brake_force = 14000.0f;
+  float engine_force = 16000.0f;  // N at full throttle: 0-50 km/h in about 7 s for an 8 t bus
+  float brake_force = 30000.0f;
   float reverse_speed = 15.0f;  // km/h
   float max_steer = 32.0f;      // degrees at the front wheels
   float wheelbase = 5.0f;       // m between the axles
@@ -101,8 +102,14 @@ class DriveButton : public engine::Component {
 class DriveControls : public engine::Component {
  public:
   static void describe(engine::Describe<DriveControls>& d);
+  DriveControls();
+  ~DriveControls() override;
   void start() override;
   void update() override;
+
+  // Every controls object that exists: while a scene has some and none is live (a staged scene
+  // took the controls away), nothing drives the bus, not even the keyboard.
+  static const std::vector<DriveControls*>& all();
 };
 
 // Sums the keyboard, tilt and the live on-screen controls of the running scene.

@@ -192,6 +192,7 @@ TEST_F(DrivingTest, OnlyThePlayersBusObeysTheInput) {
 
 TEST_F(DrivingTest, InputSumsKeyboardTiltAndHeldLiveButtons) {
   auto& controls = scene().create_object("allconttrol");
+  add<driving::DriveControls>(controls);
   auto& panel = scene().create_object("Buttons", &controls);
   auto button = [&](const char* action, bool held) -> driving::DriveButton& {
     auto& o = scene().create_object(action, &panel);
@@ -225,6 +226,12 @@ TEST_F(DrivingTest, InputSumsKeyboardTiltAndHeldLiveButtons) {
   gas.held = true;  // even a stale flag on an off button is not input
   in = driving::gather_input();
   EXPECT_EQ(in.throttle, 0.0f);
+
+  // While a staged scene has the controls off, not even the keyboard drives.
+  DriveInput::keyboard.throttle = 1.0f;
+  EXPECT_EQ(driving::gather_input().throttle, 1.0f);
+  controls.set_active(false);
+  EXPECT_EQ(driving::gather_input().throttle, 0.0f);
 }
 
 TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
