@@ -29,8 +29,13 @@ class PhysicsWorld {
   void step(double dt);
   // An object with a body was placed by code: Bullet takes its transform as it is now.
   void moved(GameObject& object);
+  // A component switched off: out of the Bullet world, and the trigger zones it was in hear it leave.
   void remove(RigidBody& body);
   void remove(BoxCollider& collider);
+  // A component going away for good: its Bullet objects are freed and its contacts dropped without
+  // events, since at unload the objects on the other side may already be gone.
+  void forget(RigidBody& body);
+  void forget(BoxCollider& collider);
   // Nearest solid (non-trigger) hit along a ray, ignoring the body `ignore` (and its colliders).
   std::optional<RayHit> raycast(const glm::vec3& from, const glm::vec3& to, const RigidBody* ignore) const;
 
