@@ -8,9 +8,14 @@
 #include "game/core/Progress.h"
 
 namespace {
-// 1 once the player has set a volume. The store cannot tell an absent "VolumeValue" from a saved 0,
-// and a fresh install must not start muted.
+// 1 once the player has set a volume. An absent "VolumeValue" reads as 0, like a saved mute, and a
+// fresh install must not start muted; this tells the two apart.
 constexpr const char* kVolumeSet = "VolumeSet";
+
+float saved_volume() {
+  const float v = engine::eng().store().get_float(game::kVolumeValue);
+  return v != 0.0f || game::is_set(kVolumeSet) ? v : 1.0f;
+}
 }  // namespace
 
 void VolumeSaveController::describe(engine::Describe<VolumeSaveController>& d) {
@@ -21,15 +26,11 @@ void VolumeSaveController::describe(engine::Describe<VolumeSaveController>& d) {
 void VolumeSaveController::start() { LoadValues(); }
 
 void VolumeSaveController::LoadValues() {
-  auto& store = engine::eng().store();
-  const float volume = game::is_set(kVolumeSet) ? store.get_float(game::kVolumeValue) : 1.0f;
+  const float volume = saved_volume();
+  engine::Slider& slider = *Volumeslider;
+  // The slider's listeners run guarded inside set_value, so nothing skips the reset.
   loading_ = true;
-  try {
-    Volumeslider->set_value(volume);
-  } catch (...) {
-    loading_ = false;
-    throw;
-  }
+  slider.set_value(volume);
   loading_ = false;
   engine::eng().listener.volume = volume;
 }

@@ -21,7 +21,7 @@ class VolumeSaveController : public engine::Component {
 
   // The slider's value-changed notification; saves the slider's current value (not `volume`).
   void VolumeSlider(float volume);
-  // Applies the saved volume (full volume until the player has set one) to the slider and listener.
+  // Applies the saved volume to the slider and the listener; full volume until one is saved.
   void LoadValues();
 
  private:
