@@ -125,6 +125,7 @@ class Builder {
     json starts = list("starts", [&](const json& j, Place p) { return marker(j, p, "Start"); });
     json spots = list("spots", [&](const json& j, Place p) { return marker(j, p, "Spot"); });
     json placed = list("instances", [&](const json& j, Place p) { return instance(j, p); });
+    list("clear", [&](const json& j, Place p) { return clear(j, p); });
 
     if (auto g = ground(); !g.is_null()) kids.push_back(g);
     if (!roads_.empty()) kids.push_back(group("Roads", road_pieces()));
@@ -148,7 +149,7 @@ class Builder {
     static const std::vector<std::string> known{
         "build", "name",   "tag",       "active", "position", "rotation", "scale",  "components", "comment",
         "seed",  "children", "road",    "roads",  "ground",   "bounds",   "buildings", "trees",   "stops",
-        "zones", "barriers", "starts",  "spots",  "instances"};
+        "zones", "barriers", "starts",  "spots",  "instances", "clear"};
     if (std::find(known.begin(), known.end(), k) == known.end()) {
       auto at = ctx_.enter(k);
       ctx_.fail("unknown level key \"" + k + "\"");
@@ -531,6 +532,20 @@ class Builder {
     body["rotation"] = euler_y(p.heading);
     holder["children"] = json::array({body});
     return holder;
+  }
+
+  // Ground kept free of houses and trees for what the scene puts there itself.
+  json clear(const json& j, Place p) {
+    double w = 10, l = 10;
+    if (j.contains("size")) {
+      auto at = ctx_.enter("size");
+      const json& s = j["size"];
+      if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) ctx_.fail("expected [width, length]");
+      w = s[0].get<double>();
+      l = s[1].get<double>();
+    }
+    claim(p.at, p.heading, w / 2, l / 2);
+    return nullptr;
   }
 
   // ---- planted: houses and trees, kept off everything claimed ----

@@ -36,6 +36,7 @@
 //                "walk_seconds": s, other object keys}: copies placed at a place. With "walk" the copy
 //                sits in a holder whose Animator (no drive) moves it `walk` metres along its heading
 //                while it is on, e.g. a passenger stepping towards the bus door.
+//   "clear"      list of {place, "size": [width, length]}: ground kept free of houses and trees.
 //
 // A place is either {"at": [x, z] or [x, y, z], "heading": degrees} or a point on a road:
 // {"s": metres along the road's centre line, "offset": metres to the right of it (negative: left),
