@@ -2,6 +2,7 @@
 // the simulation and turns Bullet's contact manifolds into trigger and collision events.
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -749,6 +750,9 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::ve
   if (!(length > 1e-6f)) return std::nullopt;
   const btCollisionObject* own = ignore ? static_cast<const btRigidBody*>(ignore->body) : nullptr;
   SolidRay ray(bt(from), bt(to), own);
+  // The default box ray test drifts by centimetres on large boxes (a long road slab), which
+  // makes the bus's wheels jitter; the GJK cast is exact at any size.
+  ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   impl_->world.rayTest(bt(from), bt(to), ray);
   if (!ray.hasHit()) return std::nullopt;
   const btCollisionObject* co = ray.m_collisionObject;

@@ -288,4 +288,14 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidPassingTriggersAndTheIgnoredBody) {
   EXPECT_FALSE(scene().physics().raycast(from, glm::vec3(0.0f, 4.0f, 0.0f), nullptr));
 }
 
+// Wheels stand on long road slabs: a hit on a 2 km box must be as exact as on a small one.
+TEST_F(PhysicsTest, RayHitsOnAHugeBoxAreExact) {
+  GameObject& slab = object("slab", glm::vec3(300.0f, -1.0f, 700.0f));
+  box(slab, glm::vec3(2000.0f, 2.0f, 2000.0f));
+  frames(1);
+  auto hit = scene().physics().raycast(glm::vec3(5.0f, 3.0f, 9.0f), glm::vec3(5.0f, -3.0f, 9.0f), nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 0.0f, 1e-3f);
+}
+
 }  // namespace
