@@ -1,0 +1,53 @@
+// Platform and advert services of the desktop front end.
+#include "frontends/desktop/DesktopServices.h"
+
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace desktop {
+
+void DesktopPlatform::set_quality_level(int level) {
+  const int clamped = std::clamp(level, 0, 2);
+  if (clamped != level) std::fprintf(stderr, "desktop: quality level %d is out of 0..2; using %d\n", level, clamped);
+  Platform::set_quality_level(clamped);
+}
+
+void DesktopPlatform::quit() {
+  Platform::quit();
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+void DesktopPlatform::launch_url(const std::string& url) {
+  // Everything the child needs is made before fork: after it only exec and _exit are called.
+  std::string program = "xdg-open";
+  std::string arg = url;
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::fprintf(stderr, "desktop: cannot start xdg-open for %s\n", url.c_str());
+    return;
+  }
+  if (child == 0) {
+    // A grandchild runs the opener, so nobody has to wait for the browser to exit.
+    if (::fork() == 0) {
+      ::execvp(argv[0], argv);
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+void DesktopAdverts::show_interstitial() {
+  Adverts::show_interstitial();
+  std::fprintf(stderr, "desktop: an interstitial advert would show now\n");
+}
+
+}  // namespace desktop
