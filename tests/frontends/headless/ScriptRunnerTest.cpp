@@ -1,0 +1,91 @@
+// `busline script` as QA uses it: output lines, counts and exit status; a damaged save at start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+// Runs the game binary with stderr folded into the output.
+Result run(const std::string& args) {
+  std::string cmd = std::string(BUSLINE_EXE) + " " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  int st = ::pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  fs::path dir_ = fs::temp_directory_path() / ("busline-runner-" + std::to_string(::getpid()));
+  void SetUp() override { fs::create_directories(dir_); }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return (dir_ / name).string();
+  }
+};
+
+TEST_F(ScriptRunnerTest, ReportsEachFailedExpectationAndCountsFiles) {
+  const std::string good = file("good.scn",
+                                "# the splash hands over to the main menu\n"
+                                "expect saved int TotalCash == 0\n"
+                                "wait 0.5\n"
+                                "expect scene == \"Mainmenu\"\n");
+  const std::string bad = file("bad.scn",
+                               "wait 0.5\n"
+                               "expect scene == \"Gameplay\"\n"
+                               "expect volume < 0.5\n"
+                               "expect scene == Mainmenu\n");
+  Result r = run("script " + good + " " + bad);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(bad + ":2: expected scene == \"Gameplay\" got \"Mainmenu\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(bad + ":3: expected volume < 0.5 got 1"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(bad + ":4:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 passed, 1 failed"), std::string::npos) << r.out;
+
+  EXPECT_EQ(run("script " + good).status, 0);
+}
+
+TEST_F(ScriptRunnerTest, MistakesInAScenarioFailItsFileWithTheLine) {
+  const std::string typo = file("typo.scn", "wiat 3\n");
+  Result r = run("script " + typo);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(typo + ":1: unknown command \"wiat\""), std::string::npos) << r.out;
+}
+
+TEST_F(ScriptRunnerTest, EachFileStartsFreshUnlessTheyShareASave) {
+  const std::string a = file("a.scn", "store int TotalCash 700\nexpect saved int TotalCash == 700\n");
+  const std::string b = file("b.scn", "expect saved int TotalCash == 0\n");
+  EXPECT_EQ(run("script " + a + " " + b).status, 0);
+  const std::string save = (dir_ / "shared.db").string();
+  const std::string c = file("c.scn", "expect saved int TotalCash == 700\n");
+  EXPECT_EQ(run("script --save " + save + " " + a + " " + c).status, 0);
+}
+
+TEST_F(ScriptRunnerTest, ADamagedSaveIsMovedAsideReportedAndTheGameStarts) {
+  const fs::path save = dir_ / "save.db";
+  std::ofstream(save, std::ios::binary) << std::string(5000, '\x7f') << "not a store";
+  const std::string s = file("start.scn", "expect saved int TotalCash == 0\nwait 0.5\nexpect scene == \"Mainmenu\"\n");
+  Result r = run("script --save " + save.string() + " " + s);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir_ / "save.db.damaged-1"));
+  EXPECT_EQ(fs::file_size(dir_ / "save.db.damaged-1"), 5011u);
+  EXPECT_NE(r.out.find("damaged"), std::string::npos) << r.out;
+}
+
+}  // namespace
