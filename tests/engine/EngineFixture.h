@@ -26,7 +26,7 @@ class EngineTest : public ::testing::Test {
   }
   template <class T>
   T& add(engine::GameObject& o) {
-    const engine::ClassInfo* info = engine::ClassRegistry::instance().find(engine::type_key<T>());
+    const engine::ClassInfo* info = engine::ClassRegistry::instance().find_by_key(engine::type_key<T>());
     auto& c = o.add_component(info ? info->make() : std::make_unique<T>());
     scene().queue_start(c);
     return static_cast<T&>(c);

@@ -70,7 +70,7 @@ const ClassInfo* ClassRegistry::find(const std::string& name) const {
   return it == classes_.end() ? nullptr : &it->second;
 }
 
-const ClassInfo* ClassRegistry::find(const void* key) const {
+const ClassInfo* ClassRegistry::find_by_key(const void* key) const {
   for (auto& [n, info] : classes_)
     if (info.key == key) return &info;
   return nullptr;

@@ -54,7 +54,7 @@ class ClassRegistry {
   static ClassRegistry& instance();
   ClassInfo& add(std::string name);
   const ClassInfo* find(const std::string& name) const;
-  const ClassInfo* find(const void* key) const;
+  const ClassInfo* find_by_key(const void* key) const;
   void reset_statics() const;  // every static back to 0, as at program start
   const std::map<std::string, ClassInfo>& all() const { return classes_; }
 

@@ -31,6 +31,7 @@ constexpr double kStep = 1.0 / 60.0;
 // game down instead.
 constexpr int kMaxStepsPerFrame = 5;
 
+// Whatever of SDL was started, ended last.
 struct SdlSession {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -250,8 +251,43 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
 
   SdlSession sdl;
+  engine::EngineConfig cfg;
+  cfg.data_dir = opt.data_dir;
+  cfg.store_path = opt.save;
+  cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
+  std::unique_ptr<engine::Engine> eng;
+  try {
+    eng = std::make_unique<engine::Engine>(cfg);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "busline: %s\n", e.what());
+    return 1;
+  }
+  auto platform = std::make_unique<DesktopPlatform>();
+  platform->memory_mb = opt.memory_mb;
+  eng->set_platform(std::move(platform));
+  eng->set_adverts(std::make_unique<DesktopAdverts>());
+  // Sound comes before the first scene, whose sources may play as it wakes.
+  std::unique_ptr<engine::AudioBackend> audio = SdlAudio::open();
+  auto* sdl_audio = dynamic_cast<SdlAudio*>(audio.get());
+  eng->set_audio(std::move(audio));
+
+  // The first scene loads before any window opens, so a bad scene file is reported without a display.
+  const std::string first = !opt.scene.empty()           ? opt.scene
+                            : eng->build().scenes.empty() ? std::string()
+                                                          : eng->build().scenes.front();
+  if (first.empty()) {
+    std::fprintf(stderr, "busline: %s lists no scenes\n", (opt.data_dir / "build.json").string().c_str());
+    return 1;
+  }
+  try {
+    eng->load_now(first);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "busline: %s\n", e.what());
+    return 1;
+  }
+
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "busline: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
   }
@@ -272,45 +308,13 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
-
   int status = 0;
   {
-    engine::EngineConfig cfg;
-    cfg.data_dir = opt.data_dir;
-    cfg.store_path = opt.save;
-    cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
-    std::unique_ptr<engine::Engine> eng;
-    try {
-      eng = std::make_unique<engine::Engine>(cfg);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "busline: %s\n", e.what());
-      return 1;
-    }
-    auto platform = std::make_unique<DesktopPlatform>();
-    platform->memory_mb = opt.memory_mb;
-    eng->set_platform(std::move(platform));
-    eng->set_adverts(std::make_unique<DesktopAdverts>());
-    std::unique_ptr<engine::AudioBackend> audio = SdlAudio::open();
-    auto* sdl_audio = dynamic_cast<SdlAudio*>(audio.get());
-    eng->set_audio(std::move(audio));
-
-    const std::string first = !opt.scene.empty()           ? opt.scene
-                              : eng->build().scenes.empty() ? std::string()
-                                                            : eng->build().scenes.front();
-    if (first.empty()) {
-      std::fprintf(stderr, "busline: %s lists no scenes\n", (opt.data_dir / "build.json").string().c_str());
-      return 1;
-    }
-    try {
-      eng->load_now(first);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "busline: %s\n", e.what());
-      return 1;
-    }
     Loop loop(opt, *eng, sdl, sdl_audio);
     status = loop.run();
-    // The engine (its scene's sounds, then the mixer) goes before SDL does.
   }
+  // The engine (its scene's sounds, then the mixer) goes before the GL context and SDL.
+  eng.reset();
   return status;
 }
 

@@ -107,8 +107,11 @@ MeshData make_box() {
         glm::vec3 p = n * 0.5f;
         p[ua] = corners[c].x - 0.5f;
         p[va] = corners[c].y - 0.5f;
-        // The top and bottom faces map x to u and z to v, so a road's tiling runs along its length.
-        const glm::vec2 uv = axis == 1 ? glm::vec2(p.x + 0.5f, p.z + 0.5f) : corners[c];
+        // Sides run u along the ground and v down from the top edge, as the textures are drawn;
+        // the top and bottom map x to u and z to v, so a road's tiling runs along its length.
+        const glm::vec2 uv = axis == 0   ? glm::vec2(p.z + 0.5f, 0.5f - p.y)
+                             : axis == 1 ? glm::vec2(p.x + 0.5f, p.z + 0.5f)
+                                         : glm::vec2(p.x + 0.5f, 0.5f - p.y);
         idx[c] = b.vertex(p, n, uv);
       }
       b.quad(idx[0], idx[1], idx[2], idx[3]);
@@ -130,7 +133,7 @@ MeshData make_plane() {
 MeshData make_cylinder(int segments) {
   MeshData m;
   Builder b(m);
-  lathe_band(b, segments, -0.5f, 0.5f, {1, 0}, 0.0f, 0.5f, 0.5f, {1, 0}, 1.0f);
+  lathe_band(b, segments, -0.5f, 0.5f, {1, 0}, 1.0f, 0.5f, 0.5f, {1, 0}, 0.0f);
   disc(b, segments, 0.5f, 0.5f, 1.0f);
   disc(b, segments, -0.5f, 0.5f, -1.0f);
   return m;
@@ -139,7 +142,7 @@ MeshData make_cylinder(int segments) {
 MeshData make_sphere(int segments) {
   MeshData m;
   Builder b(m);
-  sphere_zone(b, segments, segments / 2, 0.5f, 0.0f, -kPi / 2, kPi / 2, 0.0f, 1.0f);
+  sphere_zone(b, segments, segments / 2, 0.5f, 0.0f, -kPi / 2, kPi / 2, 1.0f, 0.0f);
   return m;
 }
 
@@ -149,9 +152,9 @@ MeshData make_capsule(int segments, float height) {
   Builder b(m);
   const float half = (height - 1.0f) * 0.5f;  // half the straight part
   const int rings = segments / 4 > 1 ? segments / 4 : 2;
-  sphere_zone(b, segments, rings, 0.5f, -half, -kPi / 2, 0.0f, 0.0f, 0.25f);
-  if (half > 0.0f) lathe_band(b, segments, -half, 0.5f, {1, 0}, 0.25f, half, 0.5f, {1, 0}, 0.75f);
-  sphere_zone(b, segments, rings, 0.5f, half, 0.0f, kPi / 2, 0.75f, 1.0f);
+  sphere_zone(b, segments, rings, 0.5f, -half, -kPi / 2, 0.0f, 1.0f, 0.75f);
+  if (half > 0.0f) lathe_band(b, segments, -half, 0.5f, {1, 0}, 0.75f, half, 0.5f, {1, 0}, 0.25f);
+  sphere_zone(b, segments, rings, 0.5f, half, 0.0f, kPi / 2, 0.25f, 0.0f);
   return m;
 }
 

@@ -20,9 +20,9 @@ namespace desktop {
 namespace {
 
 const QualityPreset kPresets[3] = {
-    {0.6f, 0, false, 10, 0},
-    {1.0f, 0, true, 18, 1},
-    {1.0f, 4, true, 28, 2},
+    {0.6f, 0, false, 12, 0},
+    {1.0f, 0, true, 24, 1},
+    {1.0f, 4, true, 40, 2},
 };
 
 // The sun shines from high up behind the usual camera's left shoulder.
