@@ -101,9 +101,11 @@ void Engine::load_now(const std::string& requested) {
   for (std::size_t i = 0; i < build_.scenes.size(); ++i)
     if (build_.scenes[i] == name) index = static_cast<int>(i);
   if (index < 0) throw LoadError("no scene \"" + name + "\" in the build (" + (config_.data_dir / "build.json").string() + ")");
-  // The old scene goes first: its sequences end and its objects are gone before the new one wakes.
+  // A scene file that does not load leaves the running scene as it was.
+  std::unique_ptr<Scene> next = SceneLoader::load(config_.data_dir, name, index);
+  // The old scene goes before the new one wakes: its sequences end and its objects are gone.
   scene_.reset();
-  scene_ = SceneLoader::load(config_.data_dir, name, index);
+  scene_ = std::move(next);
   SceneLoader::wake(*scene_);
 }
 

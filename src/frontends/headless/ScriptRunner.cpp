@@ -385,6 +385,13 @@ class Run {
   // ---- references: CLASS.FIELD[i]/k/k ----
 
   GameObject& resolve_ref(const std::string& text) {
+    if (!text.empty() && text[0] == '/') {
+      // An object by its path from the scene root: "/Canvas/Settings/Close", "#k" for child k.
+      ensure_scene();
+      GameObject* o = eng().scene()->find_path(text);
+      if (!o) throw ScriptError("no object \"" + text + "\"");
+      return *o;
+    }
     static const std::regex re(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*)(?:\[(\d+)\])?((?:/\d+)*)$)");
     std::smatch m;
     if (!std::regex_match(text, m, re)) throw ScriptError("\"" + text + "\" is not a reference CLASS.FIELD[i]/k");
@@ -421,7 +428,8 @@ class Run {
 
   static bool has_ref(const std::vector<Token>& t, std::size_t at) {
     static const std::set<std::string> ops{"==", "!=", "<", "<=", ">", ">="};
-    return at < t.size() && !ops.count(t[at].text) && t[at].text.find('.') != std::string::npos;
+    return at < t.size() && !ops.count(t[at].text) &&
+           (t[at].text.find('.') != std::string::npos || t[at].text.rfind('/', 0) == 0);
   }
 
   template <class T>
@@ -498,6 +506,10 @@ class Run {
     if (q == "played") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).played);
     if (q == "stopped") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).stopped);
     if (q == "paused") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).paused);
+    if (q == "offset") {
+      auto& r = component_on<engine::Renderer>(resolve_ref(next(t, at, "a reference").text), "renderer");
+      return fmt2(r.texture_offset.x) + " " + fmt2(r.texture_offset.y);
+    }
     if (q == "param") {
       GameObject& o = resolve_ref(next(t, at, "a reference").text);
       const std::string name = next(t, at, "a parameter name").text;

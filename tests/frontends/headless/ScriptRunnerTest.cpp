@@ -77,6 +77,18 @@ TEST_F(ScriptRunnerTest, EachFileStartsFreshUnlessTheyShareASave) {
   EXPECT_EQ(run("script --save " + save + " " + a + " " + c).status, 0);
 }
 
+TEST_F(ScriptRunnerTest, ObjectsByPathAndAFailedLoadKeepsTheRunningScene) {
+  const std::string s = file("path.scn",
+                             "wait 0.5\n"
+                             "load Nowhere\n"
+                             "frames 1\n"
+                             "expect scene == \"Mainmenu\"\n"
+                             "expect active /NoSuchObject == true\n");
+  Result r = run("script " + s);
+  EXPECT_NE(r.out.find("scene load failed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(s + ":5: no object \"/NoSuchObject\""), std::string::npos) << r.out;
+}
+
 TEST_F(ScriptRunnerTest, ADamagedSaveIsMovedAsideReportedAndTheGameStarts) {
   const fs::path save = dir_ / "save.db";
   std::ofstream(save, std::ios::binary) << std::string(5000, '\x7f') << "not a store";
