@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -260,8 +261,18 @@ class Builder {
     return p;
   }
 
+  // The keys each list's entries may have besides a place; copies placed by "instances" take any.
+  static const std::vector<std::string>* own_keys(const std::string& list) {
+    static const std::map<std::string, std::vector<std::string>> keys{
+        {"stops", {"name", "side"}},  {"zones", {"name", "tag", "size", "look"}}, {"barriers", {"name", "length"}},
+        {"starts", {"name"}},         {"spots", {"name"}},                        {"clear", {"size"}}};
+    auto it = keys.find(list);
+    return it == keys.end() ? nullptr : &it->second;
+  }
+
   template <class F>
   json list(const char* key, F make) {
+    static const std::vector<std::string> place_keys{"at", "heading", "s", "offset", "road", "turn", "lift", "comment"};
     json out = json::array();
     if (!d_.contains(key)) return out;
     auto at = ctx_.enter(key);
@@ -270,6 +281,13 @@ class Builder {
       auto at_i = ctx_.enter(i);
       const json& j = d_[key][i];
       if (!j.is_object()) ctx_.fail("expected an object");
+      if (const auto* allowed = own_keys(key))
+        for (auto it = j.begin(); it != j.end(); ++it)
+          if (std::find(allowed->begin(), allowed->end(), it.key()) == allowed->end() &&
+              std::find(place_keys.begin(), place_keys.end(), it.key()) == place_keys.end()) {
+            auto at_k = ctx_.enter(it.key());
+            ctx_.fail("unknown key \"" + it.key() + "\" in " + key);
+          }
       index_ = static_cast<int>(i);
       out.push_back(make(j, place(j)));
     }

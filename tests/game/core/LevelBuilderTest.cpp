@@ -91,6 +91,7 @@ TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
       {"{\"build\": \"level\",\n \"zones\": [{\"at\": [0, 0]}]}", ":2:", "needs a \"tag\""},
       {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0]]}}", ":2:", "two or more"},
       {"{\"build\": \"level\",\n\n \"stairs\": []}", ":3:", "unknown level key \"stairs\""},
+      {"{\"build\": \"level\",\n \"zones\": [{\"tag\": \"Mud\", \"at\": [0, 0],\n   \"sise\": [1, 1, 1]}]}", ":3:", "unknown key \"sise\""},
   };
   for (auto& c : cases) {
     try {
