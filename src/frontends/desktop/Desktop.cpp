@@ -75,6 +75,9 @@ class Loop {
       std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
       return 1;
     }
+    std::fprintf(stderr, "desktop: %s video, OpenGL %s on %s\n", SDL_GetCurrentVideoDriver(),
+                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     TextureCache textures(caps);
     std::unique_ptr<SceneRenderer> renderer;
     std::unique_ptr<UiPainter> painter;
