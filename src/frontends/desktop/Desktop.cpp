@@ -106,27 +106,30 @@ class Loop {
       const Uint64 start = SDL_GetPerformanceCounter();
       lag += std::min(static_cast<double>(start - last) / static_cast<double>(freq), 0.25);
       last = start;
-      int steps = 0;
-      while (lag >= kStep && steps < kMaxStepsPerFrame && running_) {
+      const int steps = std::min(static_cast<int>(lag / kStep), kMaxStepsPerFrame);
+      for (int i = 0; i < steps && running_; ++i) {
+        if (i == steps - 1) renderer->remember(eng_.scene());
         pointer_.before_step(eng_, layout_);
         eng_.step(kStep);
         pointer_.after_step(eng_);
         lag -= kStep;
-        ++steps;
         if (eng_.platform().quit_requested) running_ = false;
       }
-      if (steps == kMaxStepsPerFrame && lag >= kStep) lag = 0.0;
+      if (lag >= kStep) lag = 0.0;  // capped: the game slows down rather than spiral
       stats_.steps += steps;
 
       const Uint64 render_start = SDL_GetPerformanceCounter();
       int dw = 0, dh = 0;
       SDL_GL_GetDrawableSize(sdl_.window, &dw, &dh);
-      renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level);
+      // A screenshot shows the state exactly as the last step left it.
+      const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
+      const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag / kStep, 0.0, 1.0));
+      renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend);
       layout_.build(eng_.scene(), dw, dh);
       painter->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_);
       stats_.drawn += renderer->stats().drawn;
       stats_.culled += renderer->stats().culled;
-      if (opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after) {
+      if (shooting) {
         const std::string err = write_image(*opt_.screenshot, dw, dh, read_window(dw, dh));
         if (!err.empty()) {
           std::fprintf(stderr, "busline: %s\n", err.c_str());
@@ -184,7 +187,7 @@ class Loop {
     if (p.target_frame_rate != applied_rate_) {
       applied_rate_ = p.target_frame_rate;
       // -1 and 0 mean the platform's default: follow the display.
-      vsync_ = SDL_GL_SetSwapInterval(applied_rate_ > 0 ? 0 : 1) == 0 && applied_rate_ <= 0;
+      SDL_GL_SetSwapInterval(applied_rate_ > 0 ? 0 : 1);
     }
     if (p.sleep_timeout != applied_sleep_) {
       applied_sleep_ = p.sleep_timeout;
@@ -206,7 +209,6 @@ class Loop {
       const int hz = SDL_GetWindowDisplayMode(sdl_.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
       period = 1.0 / (2.0 * hz);
     }
-    (void)vsync_;
     for (;;) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
       if (spent >= period) break;
@@ -237,7 +239,6 @@ class Loop {
   long frame_ = 0;
   bool running_ = true;
   bool suspended_ = false;
-  bool vsync_ = false;
   int applied_rate_ = -2;  // none applied yet
   int applied_sleep_ = -3;
 };

@@ -56,7 +56,7 @@ void PointerInput::handle(const SDL_Event& e, const UiLayout& layout, glm::vec2 
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (Pointer* p = slot(true, 0, true))
         move(*p, glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)) * to_pixels,
-             static_cast<float>(e.motion.xrel) * to_pixels.x * per_reference, layout);
+             static_cast<float>(e.motion.xrel) * to_pixels.x * per_reference);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
@@ -69,7 +69,7 @@ void PointerInput::handle(const SDL_Event& e, const UiLayout& layout, glm::vec2 
       else if (e.type == SDL_FINGERUP)
         up(*p, pos, layout);
       else
-        move(*p, pos, e.tfinger.dx * window_size.x * to_pixels.x * per_reference, layout);
+        move(*p, pos, e.tfinger.dx * window_size.x * to_pixels.x * per_reference);
       break;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -100,7 +100,7 @@ void PointerInput::down(Pointer& p, glm::vec2 pos, const UiLayout& layout) {
   if (primary_ < 0) {
     primary_ = index;
     primary_pos_ = pos;
-    if (edge_count_ < static_cast<int>(edges_.size())) edges_[static_cast<std::size_t>(edge_count_++)] = true;
+    push_edge(true);
   }
 }
 
@@ -119,13 +119,23 @@ void PointerInput::up(Pointer& p, glm::vec2 pos, const UiLayout& layout) {
   if (primary_ == index) {
     primary_ = -1;
     primary_pos_ = pos;
-    if (edge_count_ < static_cast<int>(edges_.size())) edges_[static_cast<std::size_t>(edge_count_++)] = false;
+    push_edge(false);
   }
   // The slider's last position is applied at the next step; then the drag ends.
   if (!p.slider && !p.mouse) p.in_use = false;
 }
 
-void PointerInput::move(Pointer& p, glm::vec2 pos, float dx_reference, const UiLayout& layout) {
+void PointerInput::push_edge(bool went_down) {
+  // Edges alternate, so when steps fall far behind, dropping the last one with the new one keeps
+  // the pointer's state right.
+  if (edge_count_ == static_cast<int>(edges_.size())) {
+    --edge_count_;
+    return;
+  }
+  edges_[static_cast<std::size_t>(edge_count_++)] = went_down;
+}
+
+void PointerInput::move(Pointer& p, glm::vec2 pos, float dx_reference) {
   p.pos = pos;
   const int index = static_cast<int>(&p - pointers_.data());
   // The mouse moves the axis whether or not its button is down, as "Mouse X" does; a finger is the
@@ -134,7 +144,6 @@ void PointerInput::move(Pointer& p, glm::vec2 pos, float dx_reference, const UiL
     motion_ += dx_reference * kAxisPerPixel;
     primary_pos_ = pos;
   }
-  (void)layout;
 }
 
 void PointerInput::read_keyboard_and_pad() {

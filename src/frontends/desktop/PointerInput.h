@@ -46,7 +46,8 @@ class PointerInput {
   Pointer* slot(bool mouse, SDL_FingerID finger, bool create);
   void down(Pointer& p, glm::vec2 pos, const UiLayout& layout);
   void up(Pointer& p, glm::vec2 pos, const UiLayout& layout);
-  void move(Pointer& p, glm::vec2 pos, float dx_reference, const UiLayout& layout);
+  void move(Pointer& p, glm::vec2 pos, float dx_reference);
+  void push_edge(bool went_down);
   void read_keyboard_and_pad();
 
   std::array<Pointer, 11> pointers_{};  // the mouse and up to ten fingers

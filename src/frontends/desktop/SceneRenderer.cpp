@@ -378,7 +378,38 @@ void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& it
   glFrontFace(GL_CW);
 }
 
-void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality) {
+void SceneRenderer::remember(const engine::Scene* scene) {
+  renderers_.clear();
+  camera_ = nullptr;
+  if (scene)
+    for (engine::GameObject* root : scene->roots()) gather(*root);
+  previous_.clear();
+  for (engine::Renderer* r : renderers_) previous_.push_back({r->object().id(), r->object().world_matrix()});
+  std::sort(previous_.begin(), previous_.end(), [](const Pose& a, const Pose& b) { return a.id < b.id; });
+  previous_camera_ = {0, glm::mat4(1.0f)};
+  if (camera_) {
+    const engine::GameObject& o = camera_->object();
+    previous_camera_ = {o.id(), glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation())};
+  }
+}
+
+glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, float blend) const {
+  if (blend >= 1.0f) return now;
+  auto it = std::lower_bound(previous_.begin(), previous_.end(), id, [](const Pose& p, engine::ObjectId k) { return p.id < k; });
+  if (it == previous_.end() || it->id != id) return now;  // new since the last step
+  // A jump of more than a few metres in one step is a teleport: shown where it landed.
+  if (glm::length(glm::vec3(now[3]) - glm::vec3(it->world[3])) > 5.0f) return now;
+  // Blending matrices shrinks what turns far in one step (a spinning wheel): those are shown as
+  // they are now, where the eye cannot follow anyway.
+  for (int axis = 0; axis < 3; ++axis) {
+    const glm::vec3 a(it->world[axis]), b(now[axis]);
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la > 0.0f && lb > 0.0f && glm::dot(a, b) < 0.94f * la * lb) return now;
+  }
+  return it->world + (now - it->world) * blend;
+}
+
+void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend) {
   stats_ = {};
   set_quality(quality, width, height);
   renderers_.clear();
@@ -388,10 +419,19 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
 
   if (camera_) {
     const engine::GameObject& o = camera_->object();
-    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
+    glm::vec3 position = o.position();
+    glm::quat rotation = o.rotation();
+    if (blend < 1.0f && previous_camera_.id == o.id()) {
+      const glm::vec3 before(previous_camera_.world[3]);
+      if (glm::length(position - before) <= 5.0f) {
+        position = glm::mix(before, position, blend);
+        rotation = glm::slerp(glm::quat_cast(glm::mat3(previous_camera_.world)), rotation, blend);
+      }
+    }
+    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
     // The camera looks along its local +z with +x to the right: flipping z turns that into GL's view.
     view_ = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
-    eye_ = o.position();
+    eye_ = position;
     near_ = std::max(camera_->near_clip, 0.01f);
     far_ = std::max(camera_->far_clip, near_ + 0.1f);
     fov_ = std::clamp(camera_->fov, 1.0f, 179.0f);
@@ -435,7 +475,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
         capsule_height = std::clamp(size.y / d, 1.0f, 16.0f);
         capsule_height = static_cast<float>(std::lround(capsule_height * 4.0f)) / 4.0f;
       }
-      const glm::mat4 world = r->object().world_matrix();
+      const glm::mat4 world = blended(r->object().id(), r->object().world_matrix(), blend);
       glm::mat4 model = world * glm::scale(glm::mat4(1.0f), shape == Shape::capsule ? size / glm::vec3(1.0f, capsule_height, 1.0f) : size);
       const glm::vec3 centre(world[3]);
       const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),

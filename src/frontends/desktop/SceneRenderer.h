@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontends/desktop/Gl.h"
+#include "engine/scene/Refs.h"
 #include "frontends/desktop/Meshes.h"
 
 namespace engine {
@@ -43,8 +44,12 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Draws into the window's framebuffer (width x height pixels) and leaves it bound.
-  void draw(const engine::Scene* scene, int width, int height, int quality);
+  // Keeps where every renderer and the camera are, before the last engine step of a frame, so
+  // the frame can be drawn between that step and the one before.
+  void remember(const engine::Scene* scene);
+  // Draws into the window's framebuffer (width x height pixels) and leaves it bound. `blend` runs
+  // from 0 (as remembered) to 1 (as the scene is now).
+  void draw(const engine::Scene* scene, int width, int height, int quality, float blend);
   const RenderStats& stats() const { return stats_; }
 
  private:
@@ -106,6 +111,14 @@ class SceneRenderer {
   std::vector<engine::Renderer*> renderers_;
   engine::Camera* camera_ = nullptr;
   std::vector<DrawItem> opaque_, transparent_;
+
+  struct Pose {
+    engine::ObjectId id;
+    glm::mat4 world;
+  };
+  std::vector<Pose> previous_;  // sorted by id
+  Pose previous_camera_{0, glm::mat4(1.0f)};
+  glm::mat4 blended(engine::ObjectId id, const glm::mat4& now, float blend) const;
   RenderStats stats_;
 };
 
