@@ -40,14 +40,11 @@ class Component {
   void invoke(std::string_view method, double seconds);
   void cancel_invoke(std::string_view method);
 
-  // Runs `step` guarded, so a missing reference ends only this block of a sequence.
+  // One step of a sequence's table, as a block. A missing reference inside it ends the step at
+  // that point and the sequence goes no further; the engine writes the one warning.
   template <class F>
   void step(F&& f) {
-    try {
-      f();
-    } catch (const MissingReference& e) {
-      report(e);
-    }
+    f();
   }
   void report(const MissingReference& e) const;
 

@@ -27,7 +27,7 @@ class Stepper : public engine::Component {
     co_await wait(w);
     log.push_back("2@" + std::to_string(engine::eng().clock.frame));
   }
-  // Step 0 uses a missing reference half-way; step 1 must still run.
+  // Step 0 uses a missing reference half-way: the rest of the sequence never runs.
   engine::Sequence guarded_steps() {
     step([&] {
       log.push_back("before");
@@ -116,13 +116,14 @@ TEST_F(SequenceTest, DestroyingTheHostAndUnloadingTheSceneEndEverything) {
   EXPECT_EQ(scene().scheduler().running(), 0u);
 }
 
-TEST_F(SequenceTest, MissingReferenceEndsOnlyTheStepThatNeedsIt) {
+TEST_F(SequenceTest, MissingReferenceEndsTheSequenceThereAndNotTheGame) {
   auto& s = add<Stepper>(scene().create_object("host"));
   testing::internal::CaptureStderr();
   s.start_sequence(s.guarded_steps());
   frames(60);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(s.log, (std::vector<std::string>{"before", "next"}));
+  EXPECT_EQ(s.log, (std::vector<std::string>{"before"}));
+  EXPECT_EQ(scene().scheduler().running(), 0u);
   EXPECT_NE(err.find("Stepper.target"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
