@@ -28,6 +28,7 @@ void DesktopPlatform::launch_url(const std::string& url) {
   std::string program = "xdg-open";
   std::string arg = url;
   char* argv[] = {program.data(), arg.data(), nullptr};
+  const std::string failed = "desktop: cannot run xdg-open to open " + url + "\n";
   const pid_t child = ::fork();
   if (child < 0) {
     std::fprintf(stderr, "desktop: cannot start xdg-open for %s\n", url.c_str());
@@ -37,6 +38,7 @@ void DesktopPlatform::launch_url(const std::string& url) {
     // A grandchild runs the opener, so nobody has to wait for the browser to exit.
     if (::fork() == 0) {
       ::execvp(argv[0], argv);
+      [[maybe_unused]] const ssize_t n = ::write(2, failed.data(), failed.size());
       ::_exit(127);
     }
     ::_exit(0);
