@@ -1,0 +1,29 @@
+// Snowfall: keeps the flakes in front of the driving camera falling, for the snow levels.
+#include "game/pick_drop_mode/Snowfall.h"
+
+#include "engine/Engine.h"
+#include "engine/data/Describe.h"
+
+void Snowfall::describe(engine::Describe<Snowfall>& d) {
+  d.field("fall_speed", &Snowfall::fall_speed).field("drift", &Snowfall::drift).field("area", &Snowfall::area);
+}
+
+BUSLINE_COMPONENT(Snowfall)
+
+namespace {
+float wrap(float v, float half) {
+  if (half <= 0.0f) return v;
+  while (v < -half) v += 2.0f * half;
+  while (v > half) v -= 2.0f * half;
+  return v;
+}
+}  // namespace
+
+void Snowfall::update() {
+  const auto dt = static_cast<float>(engine::delta_time());
+  if (dt <= 0.0f) return;
+  for (engine::GameObject* flake : object().children()) {
+    flake->local_position.y = wrap(flake->local_position.y - fall_speed * dt, area.y / 2);
+    flake->local_position.x = wrap(flake->local_position.x + drift * dt, area.x / 2);
+  }
+}
