@@ -45,8 +45,10 @@ class LoadContext {
 
   [[noreturn]] void fail(const std::string& problem) const;
 
-  // Resolves the deferred references; errors name the place each one was written.
+  // Resolves the deferred references; errors name the place each one was written. References
+  // from the scene root ("/...") wait for the outer context, so they may name objects listed later.
   void finish(GameObject* root);
+  void set_outer(LoadContext* outer) { outer_ = outer; }
 
   Scene& scene() { return scene_; }
   const std::string& file() const { return file_; }
@@ -65,6 +67,7 @@ class LoadContext {
   std::string file_;
   std::vector<std::string> place_;
   std::vector<Deferred> deferred_;
+  LoadContext* outer_ = nullptr;
 };
 
 // The line (1-based) of the value at `place` in a JSON text; 0 when it cannot be found.

@@ -102,6 +102,7 @@ GameObject& build_object(Scene& scene, const json& raw, GameObject* parent, Load
 GameObject& build_instance(Scene& scene, const json& node, GameObject* parent, LoadContext& outer) {
   LoadContext inner(scene, outer.file(), nullptr);
   inner.set_place(outer.place());
+  inner.set_outer(&outer);
   GameObject& root = build_object(scene, node, parent, inner);
   inner.finish(&root);
   return root;
@@ -357,6 +358,10 @@ void LoadContext::finish(GameObject* root) {
   auto pending = std::move(deferred_);
   deferred_.clear();
   for (auto& d : pending) {
+    if (outer_ && !d.path.empty() && d.path[0] == '/') {
+      outer_->deferred_.push_back(std::move(d));
+      continue;
+    }
     GameObject* o = scene_.find_path(d.path, root);
     if (!o) throw LoadError(located(d.file, d.place, "no object \"" + d.path + "\""));
     d.assign(o);

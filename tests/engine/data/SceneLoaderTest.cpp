@@ -59,8 +59,9 @@ TEST_F(SceneLoaderTest, BuildsObjectsReferencesTemplatesAndInstances) {
     "objects": [
       {"name": "A", "active": false, "children": [{"name": "B"}, {"name": "C", "components": [{"type": "Text", "text": "hi"}]}]},
       {"name": "Placed", "instance": "Box", "position": [1, 2, 3],
-       "components": [{"type": "Holder", "one": "/A/C", "n": 7}]},
-      {"name": "Main", "components": [{"type": "Holder", "one": "A/#1", "many": ["A", "A/B"], "tmpl": "Box", "label": "A/C"}]}
+       "components": [{"type": "Holder", "one": "/A/C", "many": ["/Later"], "n": 7}]},
+      {"name": "Main", "components": [{"type": "Holder", "one": "A/#1", "many": ["A", "A/B"], "tmpl": "Box", "label": "A/C"}]},
+      {"name": "Later"}
     ]})");
   auto scene = engine::SceneLoader::load(dir_, "Good", 0);
   auto& s = eng().adopt_scene(std::move(scene));
@@ -79,6 +80,7 @@ TEST_F(SceneLoaderTest, BuildsObjectsReferencesTemplatesAndInstances) {
   EXPECT_EQ(static_cast<Holder&>(*comps[0]).one->path(), "Placed/Inner");
   EXPECT_EQ(static_cast<Holder&>(*comps[0]).many[0].get(), placed);
   EXPECT_EQ(static_cast<Holder&>(*comps[1]).one->path(), "A/C");
+  EXPECT_EQ(static_cast<Holder&>(*comps[1]).many[0]->path(), "Later");  // listed after the instance
   EXPECT_EQ(placed->tag, "Fail");
 
   engine::GameObject& copy = engine::spawn(h->tmpl);
