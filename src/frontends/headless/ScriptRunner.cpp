@@ -244,6 +244,11 @@ class Run {
       auto* v = vehicle().get<driving::VehicleController>();
       if (!v) throw ScriptError("the vehicle has no driving controller");
       v->reported_speed = static_cast<float>(number(t[1]));
+    } else if (c == "drive") {
+      // The player's hands on the keys from now on: gas 0..1, brake 0..1, steer -1 (left) .. 1.
+      need(t, 4, "drive GAS BRAKE STEER");
+      driving::DriveInput::keyboard = {static_cast<float>(number(t[1])), static_cast<float>(number(t[2])),
+                                       static_cast<float>(number(t[3]))};
     } else if (c == "pointer") {
       if (t.size() >= 2 && t[1].text == "down" && t.size() == 2) {
         pending_.pressed = true;
@@ -663,6 +668,8 @@ class Run {
 }  // namespace
 
 int run_scripts(const ScriptOptions& options) {
+  // Line by line, so what was printed survives a crash of the game under test.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int passed = 0, failed = 0;
   for (const std::string& f : options.files) {
     Run run(f, options);
