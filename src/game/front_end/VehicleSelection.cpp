@@ -7,7 +7,7 @@
 #include "engine/store/SavedStore.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/Progress.h"
-#include "game/front_end/Screens.h"
+#include "game/core/Screens.h"
 
 int VehicleSelection::_index;
 

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 #include "game/core/Progress.h"
+#include "game/core/Screens.h"
 #include "game/front_end/LevelSelection.h"
 #include "game/front_end/Mainmenu.h"
 #include "game/front_end/VehicleSelection.h"
@@ -79,7 +80,7 @@ void Gameplay2::start() {
   start_Loading->set_active(true);
   invoke("Levelss", 3.0001);
   auto& platform = engine::eng().platform();
-  platform.sleep_timeout = -1;
+  platform.sleep_timeout = game::kNeverSleep;
   auto& ads = engine::eng().adverts();
   ads.hide_banners();
   ads.show_top_left();
@@ -269,14 +270,7 @@ engine::Sequence Gameplay2::delayC() {
   });
 }
 
-void Gameplay2::adsshow() {
-  auto& ads = engine::eng().adverts();
-  ads.hide_banners();
-  ads.show_top_left();
-  ads.show_top_right();
-  ads.show_rectangle();
-  ads.show_interstitial();
-}
+void Gameplay2::adsshow() { game::show_full_advert_set(); }
 
 void Gameplay2::restart() {
   engine::eng().listener.volume = 1;

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 #include "game/core/Progress.h"
+#include "game/core/Screens.h"
 #include "game/front_end/LevelSelection1.h"
 #include "game/front_end/Mainmenu.h"
 #include "game/front_end/VehicleSelection.h"
@@ -67,7 +68,7 @@ void Gameplay1::start() {
   if (Mainmenu::camfar == 2) myCamera->far_clip = 150;
   start_Loading->set_active(true);
   invoke("Levelss", 3);
-  eng().platform().sleep_timeout = -1;
+  eng().platform().sleep_timeout = game::kNeverSleep;
   eng().adverts().hide_banners();
   eng().adverts().show_top_left();
   eng().analytics().log_event("USER ENTERED IN GAMEPLAY");
@@ -244,12 +245,6 @@ void Gameplay1::Levelbtn() {
   eng().analytics().log_event("USER CLICKED BACK TO LEVEL SELECTION BUTTON");
 }
 
-void Gameplay1::adsshow() {
-  eng().adverts().hide_banners();
-  eng().adverts().show_top_left();
-  eng().adverts().show_top_right();
-  eng().adverts().show_rectangle();
-  eng().adverts().show_interstitial();
-}
+void Gameplay1::adsshow() { game::show_full_advert_set(); }
 
 BUSLINE_COMPONENT(Gameplay1)
