@@ -21,6 +21,13 @@ Material& Renderer::material_instance() {
   return *instance_;
 }
 
+const Material& Renderer::material_in_use() const {
+  if (instance_) return *instance_;
+  auto it = scene().materials.find(material.name);
+  static const Material plain;
+  return it != scene().materials.end() ? it->second : plain;
+}
+
 bool Animator::get_bool(const std::string& name) const {
   auto it = bools_.find(name);
   return it != bools_.end() && it->second;

@@ -33,6 +33,8 @@ class Renderer : public Component {
 
   // The renderer's own copy of its material, made on first use so changes stay on this object.
   Material& material_instance();
+  // What it draws with: its own copy once it has one, else the scene's shared material.
+  const Material& material_in_use() const;
   glm::vec2 texture_offset{0.0f};
 
  private:

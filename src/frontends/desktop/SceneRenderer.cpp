@@ -485,7 +485,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
         ++stats_.culled;
         continue;
       }
-      engine::Material& m = r->material_instance();
+      const engine::Material& m = r->material_in_use();
       const glm::vec3 to = centre - eye_;
       DrawItem item{model, mesh_for(shape, capsule_height), &m, r->texture_offset, glm::dot(to, to),
                     glm::determinant(glm::mat3(model)) < 0.0f};
