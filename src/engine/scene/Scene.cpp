@@ -124,15 +124,19 @@ void Scene::run_pending_starts() {
 }
 
 void Scene::update_components() {
-  std::vector<Component*> live;
-  live.reserve(objects_.size());
-  for_each_object([&](GameObject& o) {
-    if (!o.is_live()) return;
-    for (auto& c : o.components())
-      if (c->enabled() && c->started_) live.push_back(c.get());
-  });
-  for (Component* c : live)
+  // Gathered first, so objects spawned or switched during the calls wait for the next frame; the
+  // buffer is kept so a frame allocates nothing.
+  update_buffer_.clear();
+  for (GameObject* r : roots_) collect_live(*r);
+  for (Component* c : update_buffer_)
     if (c->is_live()) guarded(*c, [&] { c->update(); });
+}
+
+void Scene::collect_live(GameObject& o) {
+  if (!o.active_self() || o.destroyed()) return;
+  for (auto& c : o.components())
+    if (c->enabled() && c->started_) update_buffer_.push_back(c.get());
+  for (GameObject* child : o.children_) collect_live(*child);
 }
 
 }  // namespace engine

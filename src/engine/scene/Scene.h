@@ -86,6 +86,7 @@ class Scene {
     for (std::size_t i = 0; i < o->children().size(); ++i) visit(o->children()[i], f);
   }
   void erase(GameObject* object);
+  void collect_live(GameObject& o);
 
   std::string name_;
   int build_index_;
@@ -93,6 +94,7 @@ class Scene {
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> pending_start_;
+  std::vector<Component*> update_buffer_;
   Scheduler scheduler_;
   std::unique_ptr<PhysicsWorld> physics_;
 };
