@@ -11,7 +11,8 @@ AudioSource::~AudioSource() {
 
 void AudioSource::play() {
   ++played;
-  eng().audio().play(*this);
+  // A source on a switched-off object stays silent, as engines refuse to play disabled sources.
+  if (is_live()) eng().audio().play(*this);
 }
 
 void AudioSource::stop() {
