@@ -23,7 +23,14 @@ void VolumeSaveController::describe(engine::Describe<VolumeSaveController>& d) {
   d.method("VolumeSlider", &VolumeSaveController::VolumeSlider).method("LoadValues", &VolumeSaveController::LoadValues);
 }
 
-void VolumeSaveController::start() { LoadValues(); }
+void VolumeSaveController::start() {
+  engine::Slider& slider = *Volumeslider;
+  // Our own move: were it saved, it would overwrite the player's volume at every scene start.
+  loading_ = true;
+  slider.set_value(1.0f);
+  loading_ = false;
+  LoadValues();
+}
 
 void VolumeSaveController::LoadValues() {
   const float volume = saved_volume();
@@ -38,8 +45,11 @@ void VolumeSaveController::LoadValues() {
 void VolumeSaveController::VolumeSlider(float) {
   if (loading_) return;
   auto& store = engine::eng().store();
+  // The volume first: cut off between the two writes, a saved mute comes back at full volume,
+  // never a fresh install muted.
   store.set_float(game::kVolumeValue, Volumeslider->value());
-  store.set_int(kVolumeSet, 1);
+  // A drag writes every frame; the mark needs writing once.
+  if (!game::is_set(kVolumeSet)) store.set_int(kVolumeSet, 1);
   LoadValues();
 }
 
