@@ -222,6 +222,8 @@ float SavedStore::get_float(std::string_view key) const {
   return row.kind == kFloat ? static_cast<float>(row.fval) : 0.0f;
 }
 
+bool SavedStore::has_float(std::string_view key) const { return impl_->read(key, path_).kind == kFloat; }
+
 void SavedStore::set_int(std::string_view key, int value) { impl_->write(key, kInt, value, 0.0f, path_); }
 
 void SavedStore::set_float(std::string_view key, float value) { impl_->write(key, kFloat, 0, value, path_); }

@@ -8,13 +8,10 @@
 #include "game/core/Progress.h"
 
 namespace {
-// 1 once the player has set a volume. An absent "VolumeValue" reads as 0, like a saved mute, and a
-// fresh install must not start muted; this tells the two apart.
-constexpr const char* kVolumeSet = "VolumeSet";
-
+// A fresh install has never saved a volume and plays at full volume; a saved mute stays a mute.
 float saved_volume() {
-  const float v = engine::eng().store().get_float(game::kVolumeValue);
-  return v != 0.0f || game::is_set(kVolumeSet) ? v : 1.0f;
+  auto& store = engine::eng().store();
+  return store.has_float(game::kVolumeValue) ? store.get_float(game::kVolumeValue) : 1.0f;
 }
 }  // namespace
 
@@ -44,12 +41,7 @@ void VolumeSaveController::LoadValues() {
 
 void VolumeSaveController::VolumeSlider(float) {
   if (loading_) return;
-  auto& store = engine::eng().store();
-  // The volume first: cut off between the two writes, a saved mute comes back at full volume,
-  // never a fresh install muted.
-  store.set_float(game::kVolumeValue, Volumeslider->value());
-  // A drag writes every frame; the mark needs writing once.
-  if (!game::is_set(kVolumeSet)) store.set_int(kVolumeSet, 1);
+  engine::eng().store().set_float(game::kVolumeValue, Volumeslider->value());
   LoadValues();
 }
 

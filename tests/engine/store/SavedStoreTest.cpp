@@ -114,6 +114,12 @@ TEST_F(SavedStoreTest, KeepsValuesAcrossReopen) {
   EXPECT_EQ(store.get_int(odd_key), 11);
   EXPECT_EQ(store.get_int("Level_2"), 0);
   EXPECT_EQ(store.get_int("TotalCash2"), 0);
+  // A float written as 0 is there; a key never written, or an int, is not a saved float.
+  store.set_float("Muted", 0.0f);
+  EXPECT_TRUE(store.has_float("Muted"));
+  EXPECT_TRUE(store.has_float("VolumeValue"));
+  EXPECT_FALSE(store.has_float("Never"));
+  EXPECT_FALSE(store.has_float("FloatThenInt"));
 }
 
 TEST_F(SavedStoreTest, EmptyFileIsAFreshStore) {
