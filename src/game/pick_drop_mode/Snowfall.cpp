@@ -1,6 +1,8 @@
 // Snowfall: keeps the flakes in front of the driving camera falling, for the snow levels.
 #include "game/pick_drop_mode/Snowfall.h"
 
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
@@ -11,11 +13,16 @@ void Snowfall::describe(engine::Describe<Snowfall>& d) {
 BUSLINE_COMPONENT(Snowfall)
 
 namespace {
+// Back into [-half, half] by one remainder. Stepping by the span instead loops for ages on a fast
+// flake or a long frame, and forever once the value is so large that adding the span leaves it as it is.
 float wrap(float v, float half) {
-  if (half <= 0.0f) return v;
-  while (v < -half) v += 2.0f * half;
-  while (v > half) v -= 2.0f * half;
-  return v;
+  if (!(half > 0.0f) || (v >= -half && v <= half)) return v;
+  if (!std::isfinite(v)) return 0.0f;
+  const float span = 2.0f * half;
+  float r = std::fmod(v, span);
+  if (r > half) r -= span;
+  if (r < -half) r += span;
+  return r;
 }
 }  // namespace
 
