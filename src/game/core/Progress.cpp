@@ -1,6 +1,8 @@
 // The saved progress and the money movements shared by both modes and the garage.
 #include "game/core/Progress.h"
 
+#include <limits>
+
 #include "engine/store/SavedStore.h"
 #include "engine/ui/Widgets.h"
 #include "game/front_end/Mainmenu.h"
@@ -35,7 +37,11 @@ void apply_device_tier() {
 void pay_completion(const std::string& level_key, engine::CompRef<engine::Text>& coins) {
   store().set_int(level_key, 1);
   coins->text = std::to_string(store().get_int(kTotalCash));
-  store().set_int(kTotalCash, store().get_int(kTotalCash) + kCompletionReward);
+  // The balance has no cap, but it must never wrap round to a debt: it stops at the largest value.
+  const int cash = store().get_int(kTotalCash);
+  store().set_int(kTotalCash, cash > std::numeric_limits<int>::max() - kCompletionReward
+                                  ? std::numeric_limits<int>::max()
+                                  : cash + kCompletionReward);
 }
 
 Purchase buy_vehicle(int index, int price) {

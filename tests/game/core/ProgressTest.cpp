@@ -56,6 +56,12 @@ TEST_F(ProgressTest, CompletionShowsTheBalanceBeforePayingAndPaysEveryTime) {
   game::pay_completion("Level4", coins);
   EXPECT_EQ(eng().store().get_int("TotalCash"), 4500);
 
+  // A balance near the top stops there instead of wrapping round to a debt.
+  eng().store().set_int("TotalCash", 2147483000);
+  game::pay_completion("Level4", coins);
+  EXPECT_EQ(eng().store().get_int("TotalCash"), 2147483647);
+  eng().store().set_int("TotalCash", 4500);
+
   // With no cash text the key is written and the step ends before the reward.
   engine::CompRef<engine::Text> none;
   EXPECT_THROW(game::pay_completion("Level5", none), engine::MissingReference);
