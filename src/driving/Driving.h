@@ -56,6 +56,8 @@ class VehicleController : public engine::Component {
   std::optional<float> reported_speed;
   bool grounded() const { return grounded_; }
   float steer_angle() const { return steer_angle_; }  // degrees, for wheel visuals
+  // Degrees the front wheels turn at full steer at `speed` m/s: less at speed, so a bus cannot be thrown over.
+  float steer_limit(float speed) const;
 
   void update() override;
 

@@ -68,6 +68,13 @@ float VehicleController::yaw_inertia(const engine::RigidBody& body) const {
   return body.mass / 12.0f * (extent.x * extent.x + extent.z * extent.z);
 }
 
+float VehicleController::steer_limit(float speed) const {
+  float limit = std::max(max_steer, 0.0f);
+  if (speed > 0.1f)
+    limit = std::min(limit, glm::degrees(std::atan(max_lateral_accel * wheelbase / (speed * speed))));
+  return limit;
+}
+
 void VehicleController::update() {
   const float dt = static_cast<float>(engine::delta_time());
   if (dt <= 0.0f) return;
@@ -85,10 +92,7 @@ void VehicleController::update() {
   const glm::vec3 w = rb->angular_velocity();
 
   // The front wheels follow the input even in the air, so the wheel visuals never jump.
-  const float speed = std::fabs(glm::dot(v, forward));
-  float limit = std::max(max_steer, 0.0f);
-  if (speed > 0.1f)
-    limit = std::min(limit, glm::degrees(std::atan(max_lateral_accel * wheelbase / (speed * speed))));
+  const float limit = steer_limit(std::fabs(glm::dot(v, forward)));
   const float steer_target = std::clamp(in.steer, -1.0f, 1.0f) * limit;
   steer_angle_ += (steer_target - steer_angle_) * (1.0f - std::exp(-steer_rate * dt));
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "driving/Autopilot.h"
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
@@ -168,10 +169,25 @@ class Run {
     if (pending_.pressed || pending_.held) eng().input.held = true;
     if (pending_.released) eng().input.held = false;
     pending_ = {};
+    if (piloting_) pilot();
     eng().step(kFrame);
     ++frames_;
     eng().input.pressed = eng().input.released = false;
     eng().input.mouse_x = 0.0f;
+  }
+
+  // The autopilot's hands on the keys for the coming step; nothing while there is no bus yet.
+  void pilot() {
+    GameObject* v = find_vehicle();
+    const auto* vc = v ? v->get<driving::VehicleController>() : nullptr;
+    if (!vc) return;
+    driving::BusState bus;
+    bus.position = v->position();
+    bus.forward = v->rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    bus.speed = vc->current_speed();
+    bus.wheelbase = vc->wheelbase;
+    bus.steer_limit = vc->steer_limit(std::fabs(bus.speed) / 3.6f);
+    driving::DriveInput::keyboard = autopilot_.drive(bus);
   }
 
   static void need(const std::vector<Token>& t, std::size_t n, const char* usage) {
@@ -247,8 +263,16 @@ class Run {
     } else if (c == "drive") {
       // The player's hands on the keys from now on: gas 0..1, brake 0..1, steer -1 (left) .. 1.
       need(t, 4, "drive GAS BRAKE STEER");
+      piloting_ = false;
+      autopilot_.clear();
       driving::DriveInput::keyboard = {static_cast<float>(number(t[1])), static_cast<float>(number(t[2])),
                                        static_cast<float>(number(t[3]))};
+    } else if (c == "drive-to") {
+      // Queued after any earlier points; the point is where REF stands now.
+      need(t, 3, "drive-to REF KMH");
+      const glm::vec3 at = resolve_ref(t[1].text).position();
+      autopilot_.add(at, static_cast<float>(number(t[2])));
+      piloting_ = true;
     } else if (c == "pointer") {
       if (t.size() >= 2 && t[1].text == "down" && t.size() == 2) {
         pending_.pressed = true;
@@ -497,6 +521,7 @@ class Run {
     if (q == "speed")
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").current_speed());
     if (q == "door") return door_of(vehicle());
+    if (q == "arrived") return autopilot_.arrived();
     if (q == "active") return resolve_ref(next(t, at, "a reference").text).is_live();
     if (q == "enabled") return enabled_of(next(t, at, "a reference").text);
     if (q == "text") return component_on<engine::Text>(resolve_ref(next(t, at, "a reference").text), "text").text;
@@ -660,6 +685,8 @@ class Run {
   std::unique_ptr<engine::Engine> eng_;
   std::string start_scene_;
   PendingPointer pending_;
+  driving::Autopilot autopilot_;
+  bool piloting_ = false;
   long frames_ = 0;
   int line_no_ = 0;
   static inline int counter_ = 0;
