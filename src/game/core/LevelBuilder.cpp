@@ -127,6 +127,8 @@ class Builder {
     json spots = list("spots", [&](const json& j, Place p) { return marker(j, p, "Spot"); });
     json placed = list("instances", [&](const json& j, Place p) { return instance(j, p); });
     list("clear", [&](const json& j, Place p) { return clear(j, p); });
+    json ways = bends();
+    for (auto& w : list("waypoints", [&](const json& j, Place p) { return waypoint(j, p); })) ways.push_back(w);
 
     if (auto g = ground(); !g.is_null()) kids.push_back(g);
     if (!roads_.empty()) kids.push_back(group("Roads", road_pieces()));
@@ -139,6 +141,7 @@ class Builder {
     if (!starts.empty()) kids.push_back(group("Starts", starts));
     if (!spots.empty()) kids.push_back(group("Spots", spots));
     if (!placed.empty()) kids.push_back(group("Placed", placed));
+    if (!ways.empty()) kids.push_back(group("Waypoints", ways));
     out["children"] = std::move(kids);
     return out;
   }
@@ -150,7 +153,7 @@ class Builder {
     static const std::vector<std::string> known{
         "build", "name",   "tag",       "active", "position", "rotation", "scale",  "components", "comment",
         "seed",  "children", "road",    "roads",  "ground",   "bounds",   "buildings", "trees",   "stops",
-        "zones", "barriers", "starts",  "spots",  "instances", "clear"};
+        "zones", "barriers", "starts",  "spots",  "instances", "clear", "bends", "waypoints"};
     if (std::find(known.begin(), known.end(), k) == known.end()) {
       auto at = ctx_.enter(k);
       ctx_.fail("unknown level key \"" + k + "\"");
@@ -265,7 +268,8 @@ class Builder {
   static const std::vector<std::string>* own_keys(const std::string& list) {
     static const std::map<std::string, std::vector<std::string>> keys{
         {"stops", {"name", "side"}},  {"zones", {"name", "tag", "size", "look"}}, {"barriers", {"name", "length"}},
-        {"starts", {"name"}},         {"spots", {"name"}},                        {"clear", {"size"}}};
+        {"starts", {"name"}},         {"spots", {"name"}},                        {"clear", {"size"}},
+        {"waypoints", {"name"}}};
     auto it = keys.find(list);
     return it == keys.end() ? nullptr : &it->second;
   }
@@ -512,6 +516,64 @@ class Builder {
   json marker(const json& j, Place p, const std::string& kind) {
     claim(p.at, p.heading, 1.8, 7);
     return {{"name", name_or(j, kind)}, {"position", vec3(p.at.x, p.y, p.at.z)}, {"rotation", euler_y(p.heading)}};
+  }
+
+  // A point to drive through; it claims no ground, so adding one never moves a house or a tree.
+  json waypoint(const json& j, Place p) {
+    return {{"name", name_or(j, "Waypoint")}, {"position", vec3(p.at.x, p.y, p.at.z)}, {"rotation", euler_y(p.heading)}};
+  }
+
+  // Three points per bend of every road, where a bus goes into the turn, its apex and where it
+  // comes out: an arc a bus can steer, swung wide enough that its far side stays on the road.
+  json bends() {
+    json out = json::array();
+    if (!d_.contains("bends")) return out;
+    auto at = ctx_.enter("bends");
+    const json& b = d_["bends"];
+    if (b.is_boolean() && !b.get<bool>()) return out;
+    if (!b.is_boolean() && !b.is_object()) ctx_.fail("\"bends\" is true, false or {\"lane\": m, \"radius\": m}");
+    const json opts = b.is_object() ? b : json::object();
+    for (auto it = opts.begin(); it != opts.end(); ++it)
+      if (it.key() != "lane" && it.key() != "radius" && it.key() != "comment") {
+        auto at_k = ctx_.enter(it.key());
+        ctx_.fail("unknown key \"" + it.key() + "\" in bends");
+      }
+    const double radius = number_or(opts, "radius", 12);
+    if (radius <= 0) ctx_.fail("a bend's radius must be above 0");
+    for (std::size_t k = 0; k < roads_.size(); ++k) {
+      const Road& r = roads_[k];
+      const double lane = number_or(opts, "lane", r.width / 4);
+      const double room = std::max(r.width / 2 - 1.5, 0.0);  // the bus's centre this far from the middle at most
+      const std::string prefix = k == 0 ? "Bend" : "Road" + std::to_string(k) + "Bend";
+      for (std::size_t i = 1; i + 1 < r.pts.size(); ++i) {
+        const V2 d1 = normalized(r.pts[i] - r.pts[i - 1]), d2 = normalized(r.pts[i + 1] - r.pts[i]);
+        const double h1 = heading_of(d1), h2 = heading_of(d2);
+        double turn = std::fmod(h2 - h1 + 540.0, 360.0) - 180.0;  // right positive
+        const std::string name = prefix + std::to_string(i);
+        if (std::fabs(turn) < 1) {
+          const V2 p = r.pts[i] + right_of(h1) * lane;
+          out.push_back({{"name", name}, {"position", vec3(p.x, 0, p.z)}, {"rotation", euler_y(h1)}});
+          continue;
+        }
+        const double half = std::fabs(turn) * kPi / 360, c = std::cos(half);
+        const double side = turn > 0 ? 1 : -1;  // the inside of the turn: right (1) or left (-1)
+        // A shorter arc where the straights are short, so the next bend's points come after these.
+        const double fit = 0.45 * std::min(r.cum[i] - r.cum[i - 1], r.cum[i + 1] - r.cum[i]) / std::tan(half);
+        const double rad = std::min(radius, fit);
+        const double bulge = rad * (1 - c);  // how far the apex lies inside the arc's lines
+        double o = side > 0 ? std::min(lane, room - bulge) : std::max(lane, bulge - room);
+        o = std::clamp(o, -room, room);
+        const V2 m = normalized(right_of(h1) + right_of(h2));
+        const V2 corner = r.pts[i] + m * (o / c);
+        const V2 apex = corner + m * (side * rad * (1 / c - 1));
+        const double t = rad * std::tan(half);
+        const V2 in = corner - d1 * t, outp = corner + d2 * t;
+        out.push_back({{"name", name + "In"}, {"position", vec3(in.x, 0, in.z)}, {"rotation", euler_y(h1)}});
+        out.push_back({{"name", name}, {"position", vec3(apex.x, 0, apex.z)}, {"rotation", euler_y(h1 + turn / 2)}});
+        out.push_back({{"name", name + "Out"}, {"position", vec3(outp.x, 0, outp.z)}, {"rotation", euler_y(h2)}});
+      }
+    }
+    return out;
   }
 
   json instance(const json& j, Place p) {

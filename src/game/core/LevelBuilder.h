@@ -37,6 +37,12 @@
 //                sits in a holder whose Animator (no drive) moves it `walk` metres along its heading
 //                while it is on, e.g. a passenger stepping towards the bus door.
 //   "clear"      list of {place, "size": [width, length]}: ground kept free of houses and trees.
+//   "bends"      true or {"lane": width / 4, "radius": 12}: at every bend of every road three empty
+//                markers, "Bend<i>In", "Bend<i>" and "Bend<i>Out" for road point i (road k > 0:
+//                "Road<k>Bend<i>..."), on an arc of that radius through the turn, `lane` metres right
+//                of the centre line, swung wide where a tight turn would put a bus off the road.
+//   "waypoints"  list of empty markers {"name", place}: points to drive through (around road works,
+//                to a stopping place). Neither list claims ground; both go in the group "Waypoints".
 //
 // A place is either {"at": [x, z] or [x, y, z], "heading": degrees} or a point on a road:
 // {"s": metres along the road's centre line, "offset": metres to the right of it (negative: left),

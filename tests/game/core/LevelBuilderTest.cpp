@@ -81,6 +81,56 @@ TEST_F(LevelBuilderTest, SameDescriptionSameObjectsWithTheGivenChildrenFirst) {
   EXPECT_NE(expand(other.dump())["children"].dump(), a["children"].dump());
 }
 
+// Distance from p to the centre line of a road given by its points.
+double off_centre(const std::vector<std::pair<double, double>>& pts, double x, double z) {
+  double best = 1e9;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const double ax = pts[i].first, az = pts[i].second, dx = pts[i + 1].first - ax, dz = pts[i + 1].second - az;
+    const double t = std::clamp(((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz), 0.0, 1.0);
+    best = std::min(best, std::hypot(x - ax - t * dx, z - az - t * dz));
+  }
+  return best;
+}
+
+TEST_F(LevelBuilderTest, BendMarkersStayOnTheRoadAndMoveNothingElse) {
+  // A right angle to the right, then 45 degrees to the left.
+  json level = json::parse(kLevel);
+  level["road"]["points"] = json::parse("[[0, 0], [0, 100], [80, 100], [120, 140]]");
+  const json plain = expand(level.dump());
+  level["bends"] = true;
+  level["waypoints"] = json::parse(R"([{"name": "PastWorks", "s": 62, "offset": -2.2}])");
+  const json marked = expand(level.dump());
+
+  // The rest of the level is the same, houses and trees included: markers claim no ground.
+  ASSERT_EQ(marked["children"].size(), plain["children"].size() + 1);
+  for (std::size_t i = 0; i < plain["children"].size(); ++i) EXPECT_EQ(marked["children"][i], plain["children"][i]);
+  const json& ways = marked["children"].back();
+  EXPECT_EQ(ways["name"], "Waypoints");
+  ASSERT_EQ(ways["children"].size(), 7u);
+
+  const std::vector<std::pair<double, double>> pts{{0, 0}, {0, 100}, {80, 100}, {120, 140}};
+  const char* names[] = {"Bend1In", "Bend1", "Bend1Out", "Bend2In", "Bend2", "Bend2Out", "PastWorks"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    const json& w = ways["children"][i];
+    EXPECT_EQ(w["name"], names[i]);
+    const double x = w["position"][0], z = w["position"][2];
+    EXPECT_LE(off_centre(pts, x, z), 3.0 + 1e-3) << w.dump();  // a bus's far side stays on the 9 m road
+  }
+  auto pos = [&](int i) { return std::make_pair(ways["children"][i]["position"][0].get<double>(), ways["children"][i]["position"][2].get<double>()); };
+  // The right turn swings wide: in from the middle of the road, the apex inside on the right, out on
+  // the new straight as far from its middle.
+  EXPECT_LT(pos(0).second, 100.0);
+  EXPECT_GT(pos(1).first, 0.0);
+  EXPECT_LT(pos(1).second, 100.0);
+  EXPECT_GT(pos(2).first, 0.0);
+  EXPECT_NEAR(pos(2).second, 100.0 - pos(0).first, 1e-3);
+  // The left turn keeps to the right lane, 2.25 m right of the line, going in and coming out.
+  EXPECT_NEAR(pos(3).second, 100.0 - 2.25, 1e-3);
+  EXPECT_NEAR(off_centre(pts, pos(5).first, pos(5).second), 2.25, 1e-3);
+  EXPECT_EQ(ways["children"][6]["position"], json::array({-2.2, 0.0, 62.0}));
+  EXPECT_EQ(ways["children"][4]["rotation"], json::array({0.0, 67.5, 0.0}));
+}
+
 TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
   const struct {
     const char* text;
@@ -92,6 +142,7 @@ TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
       {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0]]}}", ":2:", "two or more"},
       {"{\"build\": \"level\",\n\n \"stairs\": []}", ":3:", "unknown level key \"stairs\""},
       {"{\"build\": \"level\",\n \"zones\": [{\"tag\": \"Mud\", \"at\": [0, 0],\n   \"sise\": [1, 1, 1]}]}", ":3:", "unknown key \"sise\""},
+      {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 50], [50, 50]]},\n \"bends\": {\"radius\": 0}}", ":3:", "radius must be above 0"},
   };
   for (auto& c : cases) {
     try {
