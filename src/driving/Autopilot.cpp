@@ -37,6 +37,7 @@ void Autopilot::drop_reached(const BusState& bus) {
   if (!has_from_) {
     from_ = pos;
     has_from_ = true;
+    has_prev_ = false;
   }
   while (!points_.empty()) {
     const glm::vec3 p = points_.front().at;
@@ -50,27 +51,40 @@ void Autopilot::drop_reached(const BusState& bus) {
       done = along > 0.0f && aside < 3.0f * reach;
     }
     if (!done) break;
+    prev_ = from_;
+    has_prev_ = true;
     from_ = p;
     points_.erase(points_.begin());
   }
 }
 
 glm::vec3 Autopilot::look_ahead(const glm::vec3& from_bus, float distance) const {
-  // Start abreast of the bus on the current leg, then walk the way ahead. A leg's start may lie
-  // a little ahead of the bus (its point counts as reached a few metres early): then the line
-  // before it counts, so the look ahead does not jump.
-  glm::vec3 cur = from_;
-  const glm::vec3 leg = points_.front().at - from_;
-  const float len2 = glm::dot(leg, leg);
-  if (len2 > 1e-4f) cur = from_ + leg * std::min(glm::dot(from_bus - from_, leg) / len2, 1.0f);
+  // Start abreast of the bus, then walk the way ahead. A point counts as reached a few metres
+  // early, so the bus may still be on the leg before the current one: then it starts there, and
+  // the look ahead neither jumps nor cuts the turn between closely set points.
+  auto along = [&](const glm::vec3& a, const glm::vec3& b, float lo) {
+    const glm::vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    return len2 > 1e-4f ? a + ab * std::clamp(glm::dot(from_bus - a, ab) / len2, lo, 1.0f) : a;
+  };
+  glm::vec3 cur = along(from_, points_.front().at, has_prev_ ? 0.0f : -1e9f);
   float left = distance;
-  glm::vec3 dir = len2 > 1e-4f ? leg / std::sqrt(len2) : glm::vec3(0.0f);
+  if (has_prev_) {
+    const glm::vec3 back = along(prev_, from_, 0.0f);
+    if (glm::length(from_bus - back) < glm::length(from_bus - cur)) {
+      const float l = glm::length(from_ - back);
+      if (l >= left) return back + (from_ - back) * (left / l);
+      left -= l;
+      cur = from_;
+    }
+  }
+  glm::vec3 dir(0.0f);
   for (const Point& p : points_) {
     const glm::vec3 seg = p.at - cur;
     const float l = glm::length(seg);
+    if (l > 1e-3f) dir = seg / l;
     if (l >= left) return cur + seg * (left / l);
     left -= l;
-    if (l > 1e-3f) dir = seg / l;
     cur = p.at;
   }
   return cur + dir * left;  // past the last point, straight on, so the steering stays calm at the stop
@@ -120,10 +134,11 @@ DriveInput Autopilot::drive(const BusState& bus) {
   fwd = glm::normalize(fwd);
   const glm::vec3 right(fwd.z, 0.0f, -fwd.x);
 
-  // Pure pursuit from the rear axle: the arc that reaches a point a speed-dependent way ahead.
-  const glm::vec3 rear = flat(bus.position) - fwd * (bus.wheelbase * 0.5f);
-  const float reach_ahead = std::clamp(2.0f + 0.4f * std::fabs(v), 3.0f, 14.0f) + bus.wheelbase * 0.5f;
-  const glm::vec3 to = look_ahead(rear, reach_ahead) - rear;
+  // Pure pursuit from the bus's middle, whose way the points mark: the arc that reaches a point a
+  // speed-dependent way ahead.
+  const glm::vec3 middle = flat(bus.position);
+  const float reach_ahead = std::clamp(3.0f + 0.5f * std::fabs(v), 4.0f, 14.0f);
+  const glm::vec3 to = look_ahead(middle, reach_ahead) - middle;
   const float x = glm::dot(to, right), z = glm::dot(to, fwd);
   const float d2 = std::max(x * x + z * z, 1e-3f);
   const float bend = 2.0f * std::fabs(x) / d2;  // 1/m, the curvature of that arc
@@ -143,8 +158,8 @@ DriveInput Autopilot::drive(const BusState& bus) {
   const float err = cap - v;
   if (err > 0.0f)
     in.throttle = std::clamp(err / 1.5f, 0.0f, 1.0f);
-  else if (err < -0.4f && v > standstill)
-    in.brake = std::clamp(-err / 3.0f, 0.0f, 1.0f);
+  else if (err < -0.3f && v > standstill)
+    in.brake = std::clamp(0.4f - err / 1.5f, 0.0f, 1.0f);  // at once about the planned slowing, more if behind
   return in;
 }
 

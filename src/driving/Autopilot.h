@@ -47,6 +47,8 @@ class Autopilot {
   std::vector<Point> points_;
   glm::vec3 from_{0.0f};  // where the current leg began: the last point reached, or where the bus stood
   bool has_from_ = false;
+  glm::vec3 prev_{0.0f};  // where the leg before it began
+  bool has_prev_ = false;
 };
 
 }  // namespace driving
