@@ -413,6 +413,23 @@ class Run {
 
   // ---- references: CLASS.FIELD[i]/k/k ----
 
+  struct FieldAt {
+    const engine::FieldInfo* field;
+    Component* component;  // null for a static
+    std::optional<std::size_t> index;
+  };
+  // CLASS, FIELD and the optional [i] of a matched reference: the field and whose it is.
+  FieldAt field_at(const std::smatch& m) {
+    const engine::ClassInfo& info = class_info(m[1]);
+    const engine::FieldInfo* f = info.field(m[2]);
+    if (!f) throw ScriptError("no field \"" + m[2].str() + "\" in " + info.name);
+    Component* c = f->is_static ? nullptr : find_component(info, true);
+    if (!f->is_static && !c) throw ScriptError("no " + info.name + " in the scene");
+    std::optional<std::size_t> index;
+    if (m[3].matched) index = std::stoul(m[3]);
+    return {f, c, index};
+  }
+
   GameObject& resolve_ref(const std::string& text) {
     if (!text.empty() && text[0] == '/') {
       // An object by its path from the scene root: "/Canvas/Settings/Close", "#k" for child k.
@@ -424,13 +441,7 @@ class Run {
     static const std::regex re(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*)(?:\[(\d+)\])?((?:/\d+)*)$)");
     std::smatch m;
     if (!std::regex_match(text, m, re)) throw ScriptError("\"" + text + "\" is not a reference CLASS.FIELD[i]/k");
-    const engine::ClassInfo& info = class_info(m[1]);
-    const engine::FieldInfo* f = info.field(m[2]);
-    if (!f) throw ScriptError("no field \"" + m[2].str() + "\" in " + info.name);
-    Component* c = f->is_static ? nullptr : find_component(info, true);
-    if (!f->is_static && !c) throw ScriptError("no " + info.name + " in the scene");
-    std::optional<std::size_t> index;
-    if (m[3].matched) index = std::stoul(m[3]);
+    auto [f, c, index] = field_at(m);
     try {
       GameObject* o = f->target ? f->target(c, index) : nullptr;
       if (!o) throw ScriptError(text + " is not a reference");
@@ -580,10 +591,6 @@ class Run {
     GameObject& o = resolve_ref(ref);
     if (auto* cam = o.get<engine::Camera>()) return cam->enabled();
     if (auto* an = o.get<engine::Animator>()) return an->enabled();
-    // A reference straight to a component field (CompRef) names that component's class.
-    auto dot = ref.find('.');
-    const engine::FieldInfo* f = class_info(ref.substr(0, dot)).field(ref.substr(dot + 1));
-    (void)f;
     if (!o.components().empty()) return o.components().front()->enabled();
     throw ScriptError("\"" + o.path() + "\" has no camera, animator or behaviour");
   }
@@ -592,13 +599,7 @@ class Run {
     static const std::regex re(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*)(?:\[(\d+)\])?$)");
     std::smatch m;
     if (!std::regex_match(text, m, re)) throw ScriptError("\"" + text + "\" is not CLASS.FIELD or CLASS.FIELD[i]");
-    const engine::ClassInfo& info = class_info(m[1]);
-    const engine::FieldInfo* f = info.field(m[2]);
-    if (!f) throw ScriptError("no field \"" + m[2].str() + "\" in " + info.name);
-    Component* c = f->is_static ? nullptr : find_component(info, true);
-    if (!f->is_static && !c) throw ScriptError("no " + info.name + " in the scene");
-    std::optional<std::size_t> index;
-    if (m[3].matched) index = std::stoul(m[3]);
+    auto [f, c, index] = field_at(m);
     try {
       Value v = f->read ? f->read(c, index) : Value{};
       if (std::holds_alternative<std::monostate>(v)) throw ScriptError(text + " is not a number or a text");
