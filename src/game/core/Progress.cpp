@@ -44,6 +44,17 @@ void pay_completion(const std::string& level_key, engine::CompRef<engine::Text>&
                                   : cash + kCompletionReward);
 }
 
+void open_completed_levels(engine::Array<engine::ObjRef>& buttons, std::string (*level_key)(int)) {
+  for (int i = 0; i < buttons.length(); ++i) {
+    if (!is_set(level_key(i))) continue;
+    engine::GameObject& button = *buttons[static_cast<std::size_t>(i)];
+    auto* b = button.get<engine::Button>();
+    if (!b) engine::missing(buttons.label + "[" + std::to_string(i) + "]", "the entry has no button");
+    b->interactable = true;
+    button.child(0).set_active(false);
+  }
+}
+
 Purchase buy_vehicle(int index, int price) {
   if (is_set(vehicle_key(index))) return Purchase::already_owned;
   if (store().get_int(kTotalCash) < price) return Purchase::cash_short;

@@ -33,6 +33,10 @@ int device_tier_for(int memory_mb);
 // Completion: marks the level, shows the balance before the reward in `coins`, then pays.
 void pay_completion(const std::string& level_key, engine::CompRef<engine::Text>& coins);
 
+// The level unlock test: button i becomes pressable, and its lock (child 0) goes, where the key
+// of level i reads 1.
+void open_completed_levels(engine::Array<engine::ObjRef>& buttons, std::string (*level_key)(int));
+
 enum class Purchase { already_owned, cash_short, bought };
 // The purchase of vehicle `index` at `price`; writes nothing unless it is bought.
 Purchase buy_vehicle(int index, int price);

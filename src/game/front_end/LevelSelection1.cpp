@@ -25,14 +25,7 @@ void LevelSelection1::start() {
   totalCoins->text = std::to_string(engine::eng().store().get_int(game::kTotalCash));
   engine::set_time_scale(1);
   start_sequence(Delay_Anim());
-  for (int i = 0; i < LevelButton.length(); ++i) {
-    if (!game::is_set(game::track_level_key(i))) continue;
-    engine::GameObject& button = *LevelButton[static_cast<std::size_t>(i)];
-    auto* b = button.get<engine::Button>();
-    if (!b) engine::missing(LevelButton.label + "[" + std::to_string(i) + "]", "the entry has no button");
-    b->interactable = true;
-    button.child(0).set_active(false);
-  }
+  game::open_completed_levels(LevelButton, game::track_level_key);
 }
 
 engine::Sequence LevelSelection1::Delay_Anim() {
