@@ -396,12 +396,10 @@ class Run {
       }
     });
     if (!nearest) {
+      // The scenario's own zone carries no collider: the physics must not report it a second time.
       nearest = &eng().scene()->create_object("(" + tag + ")");
       nearest->tag = tag;
       nearest->local_position = at;
-      auto box = engine::ClassRegistry::instance().find("BoxCollider")->make();
-      static_cast<engine::BoxCollider&>(*box).trigger = kind != "collide";
-      nearest->add_component(std::move(box));
     }
     using engine::Contact;
     const Contact k = kind == "enter"  ? Contact::trigger_enter
