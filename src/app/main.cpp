@@ -15,7 +15,8 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  busline [--save FILE] [--data DIR] [--memory MB] [--window WxH] [--screenshot FILE --after SECONDS] [--scene NAME]\n"
-    "      play the game in a window\n"
+    "          [--set CLASS.FIELD=N]...\n"
+    "      play the game in a window; --set writes a game-state static first (e.g. LevelSelection1.LevelNo=3)\n"
     "  busline script [--save FILE] [--data DIR] FILE...\n"
     "      run scenario files headless at 60 frames per second; prints one line per failed\n"
     "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"

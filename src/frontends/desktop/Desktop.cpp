@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
 #include "frontends/desktop/DesktopServices.h"
 #include "frontends/desktop/Gl.h"
@@ -282,6 +283,15 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   if (first.empty()) {
     std::fprintf(stderr, "busline: %s lists no scenes\n", (opt.data_dir / "build.json").string().c_str());
     return 1;
+  }
+  for (const auto& [name, value] : opt.sets) {
+    const auto dot = name.find('.');
+    const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));
+    const engine::FieldInfo* f = info ? info->field(name.substr(dot + 1)) : nullptr;
+    if (!f || !f->is_static || !f->write_number || !f->write_number(nullptr, value)) {
+      std::fprintf(stderr, "busline: --set: %s is not a number in the game state\n", name.c_str());
+      return 2;
+    }
   }
   try {
     eng->load_now(first);

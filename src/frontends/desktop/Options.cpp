@@ -76,6 +76,14 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
     } else if (a == "--scene") {
       o.scene = value();
       if (o.scene.empty()) throw OptionError("--scene needs a scene name");
+    } else if (a == "--set") {
+      const std::string& v = value();
+      const auto eq = v.find('=');
+      std::istringstream in(eq == std::string::npos ? std::string() : v.substr(eq + 1));
+      double n = 0.0;
+      if (eq == std::string::npos || v.find('.') > eq || !(in >> n) || !in.eof())
+        throw OptionError("--set wants CLASS.FIELD=N, not \"" + v + "\"");
+      o.sets.emplace_back(v.substr(0, eq), n);
     } else {
       throw OptionError("unknown option \"" + a + "\"");
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -17,6 +18,8 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   double after = 0.0;  // seconds of engine time before the screenshot
   std::string scene;   // "" starts the first scene of the build
+  // Game-state statics to set before the first scene ("LevelSelection1.LevelNo" = 3), for demos.
+  std::vector<std::pair<std::string, double>> sets;
 };
 
 struct OptionError : std::runtime_error {

@@ -161,6 +161,8 @@ TEST_F(DesktopFrontEndTest, RejectsBadCommandLinesNamingTheOption) {
       {"--after soon --screenshot shot.png", "--after"},
       {"--scene", "--scene needs a value"},
       {"--fullscreen", "unknown option \"--fullscreen\""},
+      {"--set LevelSelection1.LevelNo", "--set wants CLASS.FIELD=N"},
+      {"--set Nobody.LevelNo=3", "Nobody.LevelNo is not a number in the game state"},
   };
   for (const auto& c : cases) {
     const Result r = run(std::string(BUSLINE_EXE) + " " + c.args);
