@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "frontends/headless/ScriptRunner.h"
-#ifdef BUSLINE_HAS_DESKTOP
-#include "frontends/desktop/Desktop.h"
+#ifdef BUSLINE_HAS_WINDOW
+#include "frontends/window/WindowFrontEnd.h"
 #endif
 
 namespace {
@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
     }
     return headless::run_scripts(opt);
   }
-#ifdef BUSLINE_HAS_DESKTOP
-  return desktop::run(args, default_data_dir());
+#ifdef BUSLINE_HAS_WINDOW
+  return window::run(args, default_data_dir());
 #else
-  std::fputs("this build has no desktop front end; use `busline script`\n", stderr);
+  std::fputs("this build has no window front end; use `busline script`\n", stderr);
   return 2;
 #endif
 }

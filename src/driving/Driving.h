@@ -23,7 +23,7 @@ struct Settings {
   static int control_scheme;
 };
 
-// What the player asks of the bus this frame. The desktop front end writes the keyboard's share;
+// What the player asks of the bus this frame. The window front end (desktop and web) writes the keyboard's share;
 // the on-screen controls add theirs.
 struct DriveInput {
   float throttle = 0.0f;  // 0..1

@@ -10,7 +10,7 @@ template <class C>
 class Describe;
 class AudioSource;
 
-// Turns audio sources into sound; the desktop front end plays them, the headless one stays silent.
+// Turns audio sources into sound; the window front end plays them, the headless one stays silent.
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;

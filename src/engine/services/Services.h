@@ -23,7 +23,7 @@ class Adverts {
 
   int count(AdKind k) const;
   const std::vector<AdKind>& calls() const { return calls_; }
-  // What a desktop front shows: which banner places are on now.
+  // What a window front end shows: which banner places are on now.
   bool top_left = false, top_right = false, rectangle = false;
 
  protected:

@@ -1,0 +1,75 @@
+// OpenGL entry points beyond 1.1, loaded through SDL at start, and small shader helpers.
+#pragma once
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+
+namespace window::gl {
+
+// Shaders, buffers and multitexture (GL 2.0); the renderer cannot run without them.
+inline PFNGLACTIVETEXTUREPROC ActiveTexture;
+inline PFNGLGENBUFFERSPROC GenBuffers;
+inline PFNGLDELETEBUFFERSPROC DeleteBuffers;
+inline PFNGLBINDBUFFERPROC BindBuffer;
+inline PFNGLBUFFERDATAPROC BufferData;
+inline PFNGLCREATESHADERPROC CreateShader;
+inline PFNGLDELETESHADERPROC DeleteShader;
+inline PFNGLSHADERSOURCEPROC ShaderSource;
+inline PFNGLCOMPILESHADERPROC CompileShader;
+inline PFNGLGETSHADERIVPROC GetShaderiv;
+inline PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
+inline PFNGLCREATEPROGRAMPROC CreateProgram;
+inline PFNGLDELETEPROGRAMPROC DeleteProgram;
+inline PFNGLATTACHSHADERPROC AttachShader;
+inline PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+inline PFNGLLINKPROGRAMPROC LinkProgram;
+inline PFNGLGETPROGRAMIVPROC GetProgramiv;
+inline PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog;
+inline PFNGLUSEPROGRAMPROC UseProgram;
+inline PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+inline PFNGLUNIFORM1IPROC Uniform1i;
+inline PFNGLUNIFORM1FPROC Uniform1f;
+inline PFNGLUNIFORM2FPROC Uniform2f;
+inline PFNGLUNIFORM3FPROC Uniform3f;
+inline PFNGLUNIFORM4FPROC Uniform4f;
+inline PFNGLUNIFORMMATRIX3FVPROC UniformMatrix3fv;
+inline PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv;
+inline PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+inline PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray;
+inline PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+
+// Off-screen targets (GL 3.0 or ARB_framebuffer_object): render scale and multisampling. Null
+// when the driver lacks them; the renderer then draws straight to the window.
+inline PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+inline PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+inline PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+inline PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+inline PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
+inline PFNGLGENRENDERBUFFERSPROC GenRenderbuffers;
+inline PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
+inline PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
+inline PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
+inline PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC RenderbufferStorageMultisample;
+inline PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
+inline PFNGLGENERATEMIPMAPPROC GenerateMipmap;
+
+struct Caps {
+  bool framebuffers = false;  // off-screen targets and blits
+  bool mipmap_generation = false;
+  int max_samples = 0;
+  float max_anisotropy = 0.0f;  // 0 when anisotropic filtering is absent
+  // A CPU rasteriser (Mesa's llvmpipe under Xvfb): multisampling and anisotropic filtering cost it
+  // several times the rest of a frame, so the presets leave them out there.
+  bool software = false;
+};
+
+// Loads every entry point from the current context. Returns an empty text on success, else what is
+// missing (the renderer cannot start).
+std::string load(Caps& caps);
+
+// Compiles and links a program from GLSL 1.20 sources; attribute k is bound to names[k].
+// Throws std::runtime_error with the driver's log.
+GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count);
+
+}  // namespace window::gl

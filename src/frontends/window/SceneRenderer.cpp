@@ -1,0 +1,543 @@
+// Drawing the 3D view with OpenGL 2.1 and GLSL 1.20, which Mesa's software renderer runs too.
+#include "frontends/window/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <set>
+#include <string>
+
+#include "engine/render/Render.h"
+#include "engine/scene/Scene.h"
+#include "frontends/window/TextureCache.h"
+
+namespace window {
+
+namespace {
+
+const QualityPreset kPresets[3] = {
+    {0.6f, 0, false, 12, 0},
+    {1.0f, 0, true, 24, 1},
+    {1.0f, 4, true, 40, 2},
+};
+
+// The sun shines from high up behind the usual camera's left shoulder.
+const glm::vec3 kLightDir = glm::normalize(glm::vec3(0.35f, -1.0f, 0.55f));
+const glm::vec3 kLightColor{1.0f, 0.97f, 0.9f};
+const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
+
+const char* kWorldCommon = R"(
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient;
+uniform float u_unlit;
+varying vec2 v_uv;
+varying vec3 v_world;
+#ifdef PER_PIXEL
+varying vec3 v_normal;
+#else
+varying vec3 v_light;
+#endif
+// The scene's ambient colour sets the overall light level, so a darker ambient reads as dusk.
+vec3 lighting(vec3 n) {
+  float d = max(dot(n, -u_light_dir), 0.0);
+  return mix(u_ambient * 1.25 * (vec3(0.45) + 0.65 * d * u_light_color), vec3(1.0), u_unlit);
+}
+)";
+
+const char* kWorldVertex = R"(
+attribute vec3 a_pos;
+attribute vec3 a_normal;
+attribute vec2 a_uv;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+uniform mat3 u_normal;
+uniform vec4 u_tiling_offset;
+void main() {
+  v_uv = a_uv * u_tiling_offset.xy + u_tiling_offset.zw;
+  v_world = (u_model * vec4(a_pos, 1.0)).xyz;
+  vec3 n = normalize(u_normal * a_normal);
+#ifdef PER_PIXEL
+  v_normal = n;
+#else
+  v_light = lighting(n);
+#endif
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kWorldFragment = R"(
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform vec3 u_eye;
+void main() {
+  vec4 base = texture2D(u_tex, v_uv) * u_color;
+#ifdef PER_PIXEL
+  vec3 light = lighting(normalize(v_normal));
+#else
+  vec3 light = v_light;
+#endif
+  float f = clamp((distance(v_world, u_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+  gl_FragColor = vec4(mix(base.rgb * light, u_fog_color, f), base.a);
+}
+)";
+
+const char* kSkyVertex = R"(#version 120
+attribute vec3 a_pos;
+uniform mat4 u_mvp;
+varying vec3 v_dir;
+void main() {
+  v_dir = a_pos;
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 120
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_sun;
+varying vec3 v_dir;
+void main() {
+  vec3 d = normalize(v_dir);
+  vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6)) : u_horizon;
+  float s = max(dot(d, u_sun), 0.0);
+  float day = clamp(dot(u_zenith, vec3(0.3, 0.5, 0.2)) * 2.0, 0.0, 1.0);
+  c += vec3(1.0, 0.95, 0.8) * (pow(s, 600.0) * 0.9 + pow(s, 16.0) * 0.12) * day;
+  gl_FragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
+
+// The planes of the view volume, each (normal, distance) with the normal pointing inwards.
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    for (int i = 0; i < 3; ++i) {
+      const glm::vec4 row_i(m[0][i], m[1][i], m[2][i], m[3][i]);
+      const glm::vec4 row_w(m[0][3], m[1][3], m[2][3], m[3][3]);
+      planes[i * 2] = row_w + row_i;
+      planes[i * 2 + 1] = row_w - row_i;
+    }
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool sees(glm::vec3 c, float r) const {
+    for (const glm::vec4& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+const QualityPreset& quality_preset(int level) { return kPresets[std::clamp(level, 0, 2)]; }
+
+SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures) : caps_(caps), textures_(textures) {
+  per_pixel_ = make_world_program(true);
+  per_vertex_ = make_world_program(false);
+  sky_program_ = gl::build_program(kSkyVertex, kSkyFragment, kAttributes, 1);
+  sky_mvp_ = gl::GetUniformLocation(sky_program_, "u_mvp");
+  sky_zenith_ = gl::GetUniformLocation(sky_program_, "u_zenith");
+  sky_horizon_ = gl::GetUniformLocation(sky_program_, "u_horizon");
+  sky_sun_ = gl::GetUniformLocation(sky_program_, "u_sun");
+  renderers_.reserve(1024);
+  opaque_.reserve(1024);
+  transparent_.reserve(256);
+}
+
+SceneRenderer::~SceneRenderer() {
+  release_targets();
+  release(box_);
+  release(plane_);
+  release(cylinder_);
+  release(sphere_);
+  for (auto& [k, m] : capsules_) release(m);
+  gl::DeleteProgram(per_pixel_.id);
+  gl::DeleteProgram(per_vertex_.id);
+  gl::DeleteProgram(sky_program_);
+}
+
+SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel) {
+  const std::string head = std::string("#version 120\n") + (per_pixel ? "#define PER_PIXEL\n" : "") + kWorldCommon;
+  const std::string vs = head + kWorldVertex, fs = head + kWorldFragment;
+  Program p;
+  p.id = gl::build_program(vs.c_str(), fs.c_str(), kAttributes, 3);
+  auto u = [&](const char* name) { return gl::GetUniformLocation(p.id, name); };
+  p.mvp = u("u_mvp");
+  p.model = u("u_model");
+  p.normal = u("u_normal");
+  p.tiling_offset = u("u_tiling_offset");
+  p.color = u("u_color");
+  p.unlit = u("u_unlit");
+  p.light_dir = u("u_light_dir");
+  p.light_color = u("u_light_color");
+  p.ambient = u("u_ambient");
+  p.fog_color = u("u_fog_color");
+  p.fog_range = u("u_fog_range");
+  p.eye = u("u_eye");
+  p.tex = u("u_tex");
+  return p;
+}
+
+SceneRenderer::Mesh SceneRenderer::upload(const MeshData& data) {
+  Mesh m;
+  gl::GenBuffers(1, &m.vbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+  gl::GenBuffers(1, &m.ibo);
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+  m.count = static_cast<GLsizei>(data.indices.size());
+  return m;
+}
+
+void SceneRenderer::release(Mesh& m) {
+  if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
+  if (m.ibo) gl::DeleteBuffers(1, &m.ibo);
+  m = Mesh{};
+}
+
+void SceneRenderer::build_meshes(int segments) {
+  if (segments == segments_) return;
+  release(cylinder_);
+  release(sphere_);
+  for (auto& [k, m] : capsules_) release(m);
+  capsules_.clear();
+  if (!box_.vbo) box_ = upload(make_box());
+  if (!plane_.vbo) plane_ = upload(make_plane());
+  cylinder_ = upload(make_cylinder(segments));
+  sphere_ = upload(make_sphere(segments));
+  segments_ = segments;
+}
+
+const SceneRenderer::Mesh* SceneRenderer::mesh_for(Shape shape, float capsule_height) {
+  switch (shape) {
+    case Shape::box: return &box_;
+    case Shape::plane: return &plane_;
+    case Shape::cylinder: return &cylinder_;
+    case Shape::sphere: return &sphere_;
+    case Shape::capsule: {
+      const int key = static_cast<int>(std::lround(capsule_height * 4.0f));
+      auto it = capsules_.find(key);
+      if (it == capsules_.end())
+        it = capsules_.emplace(key, upload(make_capsule(segments_, static_cast<float>(key) / 4.0f))).first;
+      return &it->second;
+    }
+  }
+  return &box_;
+}
+
+void SceneRenderer::release_targets() {
+  if (scene_fbo_) gl::DeleteFramebuffers(1, &scene_fbo_);
+  if (resolve_fbo_) gl::DeleteFramebuffers(1, &resolve_fbo_);
+  if (color_rb_) gl::DeleteRenderbuffers(1, &color_rb_);
+  if (depth_rb_) gl::DeleteRenderbuffers(1, &depth_rb_);
+  if (resolve_rb_) gl::DeleteRenderbuffers(1, &resolve_rb_);
+  scene_fbo_ = resolve_fbo_ = color_rb_ = depth_rb_ = resolve_rb_ = 0;
+  offscreen_ = false;
+}
+
+void SceneRenderer::make_targets(int width, int height) {
+  release_targets();
+  const QualityPreset& q = quality_preset(quality_);
+  const int samples = caps_.software ? 0 : std::min(q.samples, caps_.max_samples);
+  target_w_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * q.render_scale)));
+  target_h_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * q.render_scale)));
+  if (!caps_.framebuffers || (samples == 0 && target_w_ == width && target_h_ == height)) {
+    target_w_ = width;
+    target_h_ = height;
+    return;  // straight into the window: the cheapest path
+  }
+  auto storage = [&](GLuint rb, GLenum format) {
+    gl::BindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 0)
+      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, target_w_, target_h_);
+    else
+      gl::RenderbufferStorage(GL_RENDERBUFFER, format, target_w_, target_h_);
+  };
+  gl::GenFramebuffers(1, &scene_fbo_);
+  gl::GenRenderbuffers(1, &color_rb_);
+  gl::GenRenderbuffers(1, &depth_rb_);
+  storage(color_rb_, GL_RGBA8);
+  storage(depth_rb_, GL_DEPTH_COMPONENT24);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb_);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
+  bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok && samples > 0) {
+    gl::GenFramebuffers(1, &resolve_fbo_);
+    gl::GenRenderbuffers(1, &resolve_rb_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, resolve_rb_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, target_w_, target_h_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_rb_);
+    ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    std::fprintf(stderr, "busline: off-screen target %dx%d (%d samples) not available; drawing at window size\n",
+                 target_w_, target_h_, samples);
+    release_targets();
+    target_w_ = width;
+    target_h_ = height;
+    return;
+  }
+  offscreen_ = true;
+}
+
+void SceneRenderer::set_quality(int level, int width, int height) {
+  level = std::clamp(level, 0, 2);
+  if (level == quality_ && width == width_ && height == height_) return;
+  quality_ = level;
+  width_ = width;
+  height_ = height;
+  const QualityPreset& q = quality_preset(level);
+  build_meshes(q.segments);
+  textures_.set_filtering(static_cast<Filtering>(q.filtering));
+  make_targets(width, height);
+}
+
+void SceneRenderer::gather(engine::GameObject& o) {
+  if (!o.active_self() || o.destroyed()) return;
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) {
+      renderers_.push_back(r);
+    } else if (auto* cam = dynamic_cast<engine::Camera*>(c.get())) {
+      // Of several enabled cameras the highest depth draws; on a tie, the first one.
+      if (!camera_ || cam->depth > camera_->depth) camera_ = cam;
+    }
+  }
+  for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i]);
+}
+
+void SceneRenderer::draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon) {
+  // Any radius inside the clip range will do, since the dome is drawn without depth.
+  const float radius = std::sqrt(near_ * far_);
+  const glm::mat4 mvp = proj * view_rotation * glm::scale(glm::mat4(1.0f), glm::vec3(radius * 2.0f));
+  gl::UseProgram(sky_program_);
+  gl::UniformMatrix4fv(sky_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  gl::Uniform3f(sky_zenith_, zenith.r, zenith.g, zenith.b);
+  gl::Uniform3f(sky_horizon_, horizon.r, horizon.g, horizon.b);
+  gl::Uniform3f(sky_sun_, -kLightDir.x, -kLightDir.y, -kLightDir.z);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  gl::BindBuffer(GL_ARRAY_BUFFER, sphere_.vbo);
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sphere_.ibo);
+  gl::EnableVertexAttribArray(0);
+  gl::DisableVertexAttribArray(1);
+  gl::DisableVertexAttribArray(2);
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+  glDrawElements(GL_TRIANGLES, sphere_.count, GL_UNSIGNED_SHORT, nullptr);
+  glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj) {
+  const Mesh* bound = nullptr;
+  GLuint bound_tex = 0;
+  bool mirrored = false;
+  glFrontFace(GL_CW);  // the view mirrors z, which turns counter-clockwise faces clockwise
+  for (const DrawItem& d : items) {
+    if (d.mesh != bound) {
+      gl::BindBuffer(GL_ARRAY_BUFFER, d.mesh->vbo);
+      gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.mesh->ibo);
+      gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+      gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(12));
+      gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(24));
+      bound = d.mesh;
+    }
+    if (d.mirrored != mirrored) {
+      glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+      mirrored = d.mirrored;
+    }
+    const engine::Material& m = *d.material;
+    const GLuint tex = textures_.get(m.texture);
+    if (tex != bound_tex) {
+      glBindTexture(GL_TEXTURE_2D, tex);
+      bound_tex = tex;
+    }
+    const glm::mat4 mvp = view_proj * d.model;
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(d.model));
+    gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    gl::UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.model));
+    gl::UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
+    gl::Uniform4f(p.tiling_offset, m.tiling.x, m.tiling.y, d.offset.x, d.offset.y);
+    gl::Uniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    gl::Uniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_SHORT, nullptr);
+  }
+  glFrontFace(GL_CW);
+}
+
+void SceneRenderer::remember(const engine::Scene* scene) {
+  renderers_.clear();
+  camera_ = nullptr;
+  if (scene)
+    for (engine::GameObject* root : scene->roots()) gather(*root);
+  previous_.clear();
+  for (engine::Renderer* r : renderers_) previous_.push_back({r->object().id(), r->object().world_matrix()});
+  std::sort(previous_.begin(), previous_.end(), [](const Pose& a, const Pose& b) { return a.id < b.id; });
+  previous_camera_ = {0, glm::mat4(1.0f)};
+  if (camera_) {
+    const engine::GameObject& o = camera_->object();
+    previous_camera_ = {o.id(), glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation())};
+  }
+}
+
+glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, float blend) const {
+  if (blend >= 1.0f) return now;
+  auto it = std::lower_bound(previous_.begin(), previous_.end(), id, [](const Pose& p, engine::ObjectId k) { return p.id < k; });
+  if (it == previous_.end() || it->id != id) return now;  // new since the last step
+  // A jump of more than a few metres in one step is a teleport: shown where it landed.
+  if (glm::length(glm::vec3(now[3]) - glm::vec3(it->world[3])) > 5.0f) return now;
+  // Blending matrices shrinks what turns far in one step (a spinning wheel): those are shown as
+  // they are now, where the eye cannot follow anyway.
+  for (int axis = 0; axis < 3; ++axis) {
+    const glm::vec3 a(it->world[axis]), b(now[axis]);
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la > 0.0f && lb > 0.0f && glm::dot(a, b) < 0.94f * la * lb) return now;
+  }
+  return it->world + (now - it->world) * blend;
+}
+
+void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend) {
+  stats_ = {};
+  set_quality(quality, width, height);
+  renderers_.clear();
+  camera_ = nullptr;
+  if (scene)
+    for (engine::GameObject* root : scene->roots()) gather(*root);
+
+  if (camera_) {
+    const engine::GameObject& o = camera_->object();
+    glm::vec3 position = o.position();
+    glm::quat rotation = o.rotation();
+    if (blend < 1.0f && previous_camera_.id == o.id()) {
+      const glm::vec3 before(previous_camera_.world[3]);
+      if (glm::length(position - before) <= 5.0f) {
+        position = glm::mix(before, position, blend);
+        rotation = glm::slerp(glm::quat_cast(glm::mat3(previous_camera_.world)), rotation, blend);
+      }
+    }
+    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+    // The camera looks along its local +z with +x to the right: flipping z turns that into GL's view.
+    view_ = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
+    eye_ = position;
+    near_ = std::max(camera_->near_clip, 0.01f);
+    far_ = std::max(camera_->far_clip, near_ + 0.1f);
+    fov_ = std::clamp(camera_->fov, 1.0f, 179.0f);
+    have_view_ = true;
+    stats_.camera = true;
+  }
+
+  if (offscreen_) gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+  glViewport(0, 0, target_w_, target_h_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  if (!have_view_) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glm::vec3 zenith = kDefaultSky;
+    if (scene)
+      if (auto it = scene->materials.find(scene->sky); it != scene->materials.end()) zenith = glm::vec3(it->second.color);
+    const glm::vec3 horizon = glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
+    const glm::vec3 ambient = scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f);
+    glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
+    draw_sky(proj_, glm::mat4(glm::mat3(view_)), zenith, horizon);
+
+    const glm::mat4 view_proj = proj_ * view_;
+    const Frustum frustum(view_proj);
+    opaque_.clear();
+    transparent_.clear();
+    static std::set<std::string> warned;
+    for (engine::Renderer* r : renderers_) {
+      if (!r->is_live()) continue;
+      Shape shape = Shape::box;
+      if (!shape_from_name(r->shape, shape) && warned.insert(r->shape).second)
+        std::fprintf(stderr, "busline: unknown shape \"%s\" on %s; drawn as a box\n", r->shape.c_str(),
+                     r->object().path().c_str());
+      glm::vec3 size = r->size;
+      float capsule_height = 1.0f;
+      if (shape == Shape::capsule) {
+        const float d = std::max(std::max(size.x, size.z), 1e-4f);
+        capsule_height = std::clamp(size.y / d, 1.0f, 16.0f);
+        capsule_height = static_cast<float>(std::lround(capsule_height * 4.0f)) / 4.0f;
+      }
+      const glm::mat4 world = blended(r->object().id(), r->object().world_matrix(), blend);
+      glm::mat4 model = world * glm::scale(glm::mat4(1.0f), shape == Shape::capsule ? size / glm::vec3(1.0f, capsule_height, 1.0f) : size);
+      const glm::vec3 centre(world[3]);
+      const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                   glm::length(glm::vec3(world[2]))});
+      const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
+      if (!frustum.sees(centre, radius)) {
+        ++stats_.culled;
+        continue;
+      }
+      const engine::Material& m = r->material_in_use();
+      const glm::vec3 to = centre - eye_;
+      DrawItem item{model, mesh_for(shape, capsule_height), &m, r->texture_offset, glm::dot(to, to),
+                    glm::determinant(glm::mat3(model)) < 0.0f};
+      (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+    }
+    // Far to near, so see-through things blend over what is behind them.
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance2 > b.distance2; });
+
+    const Program& p = quality_preset(quality_).per_pixel_light ? per_pixel_ : per_vertex_;
+    gl::UseProgram(p.id);
+    gl::Uniform3f(p.light_dir, kLightDir.x, kLightDir.y, kLightDir.z);
+    gl::Uniform3f(p.light_color, kLightColor.r, kLightColor.g, kLightColor.b);
+    gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
+    gl::Uniform3f(p.fog_color, horizon.r, horizon.g, horizon.b);
+    gl::Uniform2f(p.fog_range, far_ * 0.55f, far_);
+    gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
+    gl::Uniform1i(p.tex, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    draw_items(p, opaque_, view_proj);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_items(p, transparent_, view_proj);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
+    stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size());
+  }
+
+  if (offscreen_) {
+    GLuint source = scene_fbo_;
+    if (resolve_fbo_) {
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+      gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      source = resolve_fbo_;
+    }
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                        target_w_ == width ? GL_NEAREST : GL_LINEAR);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glViewport(0, 0, width, height);
+}
+
+}  // namespace window

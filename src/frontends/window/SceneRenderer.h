@@ -1,0 +1,125 @@
+// The 3D view: the scene's deepest enabled camera, every live Renderer as a lit, textured,
+// fogged primitive, and a sky dome in the sky material's colour. Quality presets set the render
+// scale, multisampling, lighting detail, texture filtering and how round the round shapes are.
+#pragma once
+#include <glm/mat4x4.hpp>
+#include <map>
+#include <vector>
+
+#include "frontends/window/Gl.h"
+#include "engine/scene/Refs.h"
+#include "frontends/window/Meshes.h"
+
+namespace engine {
+class Scene;
+class GameObject;
+class Renderer;
+class Camera;
+struct Material;
+}  // namespace engine
+
+namespace window {
+
+class TextureCache;
+
+struct QualityPreset {
+  float render_scale;  // of the window's pixels
+  int samples;         // multisampling, 0 for none
+  bool per_pixel_light;
+  int segments;  // sides of cylinders, spheres and capsules
+  int filtering;  // 0 bilinear, 1 trilinear, 2 anisotropic
+};
+const QualityPreset& quality_preset(int level);
+
+struct RenderStats {
+  int drawn = 0;
+  int culled = 0;
+  bool camera = false;  // a live camera drew this frame
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer(const gl::Caps& caps, TextureCache& textures);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Keeps where every renderer and the camera are, before the last engine step of a frame, so
+  // the frame can be drawn between that step and the one before.
+  void remember(const engine::Scene* scene);
+  // Draws into the window's framebuffer (width x height pixels) and leaves it bound. `blend` runs
+  // from 0 (as remembered) to 1 (as the scene is now).
+  void draw(const engine::Scene* scene, int width, int height, int quality, float blend);
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct Mesh {
+    GLuint vbo = 0, ibo = 0;
+    GLsizei count = 0;
+  };
+  struct DrawItem {
+    glm::mat4 model;
+    const Mesh* mesh;
+    const engine::Material* material;
+    glm::vec2 offset;
+    float distance2;
+    bool mirrored;
+  };
+  struct Program {
+    GLuint id = 0;
+    GLint mvp, model, normal, tiling_offset, color, unlit, light_dir, light_color, ambient, fog_color, fog_range, eye, tex;
+  };
+
+  static Mesh upload(const MeshData& data);
+  static void release(Mesh& m);
+  void build_meshes(int segments);
+  const Mesh* mesh_for(Shape shape, float capsule_height);
+  void set_quality(int level, int width, int height);
+  void release_targets();
+  void make_targets(int width, int height);
+  Program make_world_program(bool per_pixel);
+  void draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon);
+  void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
+  void gather(engine::GameObject& o);
+
+  const gl::Caps& caps_;
+  TextureCache& textures_;
+  Program per_pixel_, per_vertex_;
+  GLuint sky_program_ = 0;
+  GLint sky_mvp_ = -1, sky_zenith_ = -1, sky_horizon_ = -1, sky_sun_ = -1;
+
+  Mesh box_, plane_, cylinder_, sphere_;
+  std::map<int, Mesh> capsules_;  // by height in quarter diameters
+  int segments_ = 0;
+
+  int quality_ = -1;
+  int width_ = 0, height_ = 0;
+  int target_w_ = 0, target_h_ = 0;
+  GLuint scene_fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;
+  GLuint resolve_fbo_ = 0, resolve_rb_ = 0;
+  bool offscreen_ = false;
+
+  // The last camera's view, drawn again when no camera is live.
+  bool have_view_ = false;
+  glm::mat4 view_{1.0f}, proj_{1.0f};
+  glm::vec3 eye_{0.0f};
+  float far_ = 1000.0f;
+
+  float fov_ = 60.0f, near_ = 0.3f;
+
+  // Filled by gather() each frame; the vectors keep their capacity, so a steady frame allocates nothing.
+  std::vector<engine::Renderer*> renderers_;
+  engine::Camera* camera_ = nullptr;
+  std::vector<DrawItem> opaque_, transparent_;
+
+  struct Pose {
+    engine::ObjectId id;
+    glm::mat4 world;
+  };
+  std::vector<Pose> previous_;  // sorted by id
+  Pose previous_camera_{0, glm::mat4(1.0f)};
+  glm::mat4 blended(engine::ObjectId id, const glm::mat4& now, float blend) const;
+  RenderStats stats_;
+};
+
+}  // namespace window

@@ -1,0 +1,54 @@
+// Texts drawn by SDL_ttf into textures, one per UI text, made again only when the text, its size,
+// alignment or wrap width changes. Drawn white: the UI tints them with the text's colour.
+#pragma once
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "frontends/window/Gl.h"
+
+namespace window {
+
+enum class Align { left, center, right };
+
+class TextCache {
+ public:
+  TextCache();
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  struct Texture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+  };
+  // The texture of `text` for the owner `key` (a UI object's id); null for an empty text or when
+  // no font could be opened. `wrap` is the width in pixels at which lines break (0: never).
+  const Texture* get(std::uint64_t key, const std::string& text, int pixels, bool bold, Align align, int wrap,
+                     long frame);
+  // Drops the textures of texts not drawn for a while (their objects are gone or hidden).
+  void sweep(long frame);
+
+ private:
+  struct Entry {
+    std::string text;
+    int pixels = 0, wrap = 0;
+    bool bold = false;
+    Align align = Align::center;
+    long used = 0;
+    Texture texture;
+  };
+  TTF_Font* font(int pixels, bool bold);
+  bool render(Entry& e);
+
+  bool ttf_ = false;
+  bool warned_ = false;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::unordered_map<std::uint64_t, Entry> entries_;
+};
+
+}  // namespace window

@@ -1,0 +1,67 @@
+// Uploading generated textures and switching their filtering.
+#include "frontends/window/TextureCache.h"
+
+#include <algorithm>
+
+#include "frontends/window/Textures.h"
+
+namespace window {
+
+TextureCache::~TextureCache() {
+  for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
+  if (white_) glDeleteTextures(1, &white_);
+}
+
+GLuint TextureCache::white() {
+  if (!white_) {
+    const unsigned char px[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  return white_;
+}
+
+GLuint TextureCache::get(const std::string& name) {
+  if (name.empty()) return white();
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (!is_known_texture(name)) {
+    textures_.emplace(name, 0);  // remembered, so the lookup stays cheap; 0 means white
+    return white();
+  }
+  const Pixels p = make_texture(name);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  if (!caps_.mipmap_generation) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  if (caps_.mipmap_generation) gl::GenerateMipmap(GL_TEXTURE_2D);
+  apply_filtering(tex);
+  textures_.emplace(name, tex);
+  return tex;
+}
+
+void TextureCache::apply_filtering(GLuint tex) const {
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  filtering_ == Filtering::bilinear ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+  if (caps_.max_anisotropy > 0.0f)
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                    filtering_ == Filtering::anisotropic ? std::min(8.0f, caps_.max_anisotropy) : 1.0f);
+}
+
+void TextureCache::set_filtering(Filtering f) {
+  if (f == filtering_) return;
+  filtering_ = f;
+  for (auto& [name, tex] : textures_)
+    if (tex) apply_filtering(tex);
+}
+
+}  // namespace window

@@ -1,0 +1,33 @@
+// The generated textures on the GPU, made on first use by name and shared by the 3D view and the UI.
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "frontends/window/Gl.h"
+
+namespace window {
+
+enum class Filtering { bilinear, trilinear, anisotropic };
+
+class TextureCache {
+ public:
+  explicit TextureCache(const gl::Caps& caps) : caps_(caps) {}
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // "" and unknown names give plain white.
+  GLuint get(const std::string& name);
+  GLuint white();
+  // Applies to every texture at once: the quality presets' texture cost.
+  void set_filtering(Filtering f);
+
+ private:
+  void apply_filtering(GLuint tex) const;
+  const gl::Caps& caps_;
+  std::unordered_map<std::string, GLuint> textures_;
+  GLuint white_ = 0;
+  Filtering filtering_ = Filtering::trilinear;
+};
+
+}  // namespace window

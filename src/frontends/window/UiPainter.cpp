@@ -1,0 +1,203 @@
+// UI drawing: one textured quad per rectangle, in layout order.
+#include "frontends/window/UiPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "driving/Driving.h"
+#include "engine/services/Services.h"
+#include "engine/ui/Widgets.h"
+#include "frontends/window/PointerInput.h"
+#include "frontends/window/TextureCache.h"
+#include "frontends/window/UiLayout.h"
+
+namespace window {
+
+namespace {
+
+const char* kVertex = R"(#version 120
+attribute vec2 a_pos;
+uniform vec4 u_rect;
+uniform vec2 u_screen;
+uniform vec4 u_uv;
+varying vec2 v_uv;
+varying vec2 v_local;
+void main() {
+  vec2 p = u_rect.xy + a_pos * u_rect.zw;
+  v_uv = mix(u_uv.xy, u_uv.zw, a_pos);
+  v_local = a_pos * u_rect.zw;
+  gl_Position = vec4(p.x / u_screen.x * 2.0 - 1.0, 1.0 - p.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 120
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform vec4 u_rect;
+uniform float u_radius;
+varying vec2 v_uv;
+varying vec2 v_local;
+void main() {
+  vec4 c = texture2D(u_tex, v_uv) * u_color;
+  if (u_radius > 0.0) {
+    vec2 half_size = u_rect.zw * 0.5;
+    vec2 q = abs(v_local - half_size) - (half_size - vec2(u_radius));
+    float d = length(max(q, 0.0)) - u_radius;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  gl_FragColor = c;
+}
+)";
+
+// Tints as UI toolkits give a button: hovered or pressed darker, disabled faded.
+constexpr glm::vec4 kPressed{0.78f, 0.78f, 0.78f, 1.0f};
+constexpr glm::vec4 kDisabled{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr glm::vec4 kButtonPlate{0.16f, 0.42f, 0.82f, 0.95f};
+
+Align align_of(const std::string& a) {
+  if (a == "left") return Align::left;
+  if (a == "right") return Align::right;
+  return Align::center;
+}
+
+// Keys for the texts the painter makes itself, away from any object id.
+constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
+
+}  // namespace
+
+UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
+  const char* attributes[] = {"a_pos"};
+  program_ = gl::build_program(kVertex, kFragment, attributes, 1);
+  u_rect_ = gl::GetUniformLocation(program_, "u_rect");
+  u_screen_ = gl::GetUniformLocation(program_, "u_screen");
+  u_uv_ = gl::GetUniformLocation(program_, "u_uv");
+  u_color_ = gl::GetUniformLocation(program_, "u_color");
+  u_radius_ = gl::GetUniformLocation(program_, "u_radius");
+  u_tex_ = gl::GetUniformLocation(program_, "u_tex");
+  const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+  gl::GenBuffers(1, &vbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+}
+
+UiPainter::~UiPainter() {
+  gl::DeleteBuffers(1, &vbo_);
+  gl::DeleteProgram(program_);
+}
+
+void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
+  if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  gl::Uniform4f(u_rect_, rect.x, rect.y, rect.z, rect.w);
+  if (uv != last_uv_) {
+    gl::Uniform4f(u_uv_, uv.x, uv.y, uv.z, uv.w);
+    last_uv_ = uv;
+  }
+  gl::Uniform4f(u_color_, color.r, color.g, color.b, color.a);
+  gl::Uniform1f(u_radius_, std::min(radius, std::min(rect.z, rect.w) * 0.5f));
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align,
+                     glm::vec4 rect, bool bold, float scale, long frame) {
+  const int pixels = static_cast<int>(std::lround(font_size * scale));
+  const int wrap = static_cast<int>(std::lround(std::max(rect.z, 0.0f)));
+  const TextCache::Texture* t = texts_.get(key, s, pixels, bold, align, wrap, frame);
+  if (!t) return;
+  const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+  float x = rect.x + (rect.z - w) * 0.5f;
+  if (align == Align::left) x = rect.x;
+  if (align == Align::right) x = rect.x + rect.z - w;
+  const float y = rect.y + (rect.w - h) * 0.5f;
+  // Whole pixels keep the glyphs sharp.
+  quad({std::round(x), std::round(y), w, h}, color, t->id);
+}
+
+void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
+                     int height, long frame) {
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl::UseProgram(program_);
+  gl::Uniform2f(u_screen_, static_cast<float>(width), static_cast<float>(height));
+  gl::Uniform1i(u_tex_, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::EnableVertexAttribArray(0);
+  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  last_uv_ = glm::vec4(-1.0f);
+  const float scale = layout.scale();
+  const GLuint white = textures_.white();
+
+  for (const UiItem& it : layout.items()) {
+    glm::vec4 tint(1.0f);
+    float radius = 0.0f;
+    if (it.button || it.drive) {
+      radius = 10.0f * scale;
+      if (it.button && !it.button->interactable)
+        tint = kDisabled;
+      else if ((it.button && pointer.is_pressed(it.id, layout)))
+        tint = kPressed;
+      else if (it.drive && it.drive->held)
+        tint = kPressed;
+    }
+    if (it.image) {
+      const engine::Image& im = *it.image;
+      glm::vec4 r = it.rect;
+      glm::vec4 uv{0, 0, 1, 1};
+      if (im.filled) {
+        r.z *= im.fill();
+        uv.z = im.fill();
+      }
+      quad(r, im.color * tint, textures_.get(im.texture), uv, radius);
+    } else if (it.button || it.drive) {
+      quad(it.rect, kButtonPlate * tint, white, {0, 0, 1, 1}, radius);
+    }
+    if (it.slider) {
+      const engine::Slider& s = *it.slider;
+      const float span = s.max_value - s.min_value;
+      const float t = span != 0.0f ? std::clamp((s.value() - s.min_value) / span, 0.0f, 1.0f) : 0.0f;
+      const glm::vec4 r = it.rect;
+      const float track_h = std::max(4.0f, r.w * 0.3f);
+      const glm::vec4 track{r.x, r.y + (r.w - track_h) * 0.5f, r.z, track_h};
+      if (!it.image) quad(track, {0.15f, 0.15f, 0.18f, 0.85f}, white, {0, 0, 1, 1}, track_h * 0.5f);
+      quad({track.x, track.y, track.z * t, track.w}, {0.3f, 0.72f, 1.0f, 1.0f}, white, {0, 0, 1, 1}, track_h * 0.5f);
+      const float knob = std::max(r.w * 0.9f, 12.0f);
+      quad({r.x + r.z * t - knob * 0.5f, r.y + (r.w - knob) * 0.5f, knob, knob}, {0.97f, 0.97f, 0.97f, 1.0f}, white,
+           {0, 0, 1, 1}, knob * 0.5f);
+    }
+    if (it.text) {
+      const engine::Text& tx = *it.text;
+      // Button labels and titles in bold, as menus set them.
+      const bool bold = tx.font_size >= 40.0f || (it.handler >= 0 && layout.items()[static_cast<std::size_t>(it.handler)].button);
+      glm::vec4 c = tx.color;
+      if (it.handler >= 0) {
+        const UiItem& h = layout.items()[static_cast<std::size_t>(it.handler)];
+        if (h.button && !h.button->interactable) c.a *= 0.5f;
+      }
+      text(it.id, tx.text, tx.font_size, c, align_of(tx.align), it.rect, bold, scale, frame);
+    }
+  }
+
+  // Where the advertising service's banners would be: 320x50 at the top corners, 300x250 at
+  // the bottom left, in reference pixels.
+  const glm::vec2 canvas = layout.canvas();
+  const glm::vec4 places[3] = {{0, 0, 320, 50}, {canvas.x - 320, 0, 320, 50}, {0, canvas.y - 250, 300, 250}};
+  const bool shown[3] = {adverts.top_left, adverts.top_right, adverts.rectangle};
+  for (int k = 0; k < 3; ++k) {
+    if (!shown[k]) continue;
+    const glm::vec4 r = layout.to_window(places[k]);
+    quad(r, {0.55f, 0.55f, 0.57f, 0.9f}, white);
+    quad({r.x + 2, r.y + 2, r.z - 4, r.w - 4}, {0.7f, 0.7f, 0.72f, 0.9f}, white);
+    text(kAdKey + static_cast<std::uint64_t>(k), "Ad", 22.0f, {0.25f, 0.25f, 0.28f, 1.0f}, Align::center, r, true,
+         scale, frame);
+  }
+  if (frame % 60 == 0) texts_.sweep(frame);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace window

@@ -1,0 +1,42 @@
+// Draws the laid-out UI over the 3D view: images as (partly filled) rectangles, texts, buttons
+// with their pressed and disabled looks, sliders, and grey placeholders where banners would be.
+#pragma once
+#include <glm/vec4.hpp>
+
+#include "frontends/window/Gl.h"
+#include "frontends/window/TextCache.h"
+
+namespace engine {
+class Adverts;
+}
+
+namespace window {
+
+class UiLayout;
+class PointerInput;
+class TextureCache;
+
+class UiPainter {
+ public:
+  explicit UiPainter(TextureCache& textures);
+  ~UiPainter();
+  UiPainter(const UiPainter&) = delete;
+  UiPainter& operator=(const UiPainter&) = delete;
+
+  void draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width, int height,
+            long frame);
+
+ private:
+  // x, y, w, h in window pixels; uv as u0, v0, u1, v1; radius rounds the corners.
+  void quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv = {0, 0, 1, 1}, float radius = 0.0f);
+  void text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align, glm::vec4 rect,
+            bool bold, float scale, long frame);
+
+  TextureCache& textures_;
+  TextCache texts_;
+  GLuint program_ = 0, vbo_ = 0;
+  GLint u_rect_ = -1, u_screen_ = -1, u_uv_ = -1, u_color_ = -1, u_radius_ = -1, u_tex_ = -1;
+  glm::vec4 last_uv_{-1.0f};
+};
+
+}  // namespace window

@@ -1,0 +1,256 @@
+// The window front end (desktop and web) as a developer starts it: command-line errors, a bad first scene, and a
+// screenshot under Xvfb that shows the 3D view, the UI layout and the texts where they belong.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result run(const std::string& command) {
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  const int st = ::pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // rows from the top
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+std::vector<std::uint8_t> bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t i) {
+  return b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (static_cast<std::uint32_t>(b[i + 3]) << 24);
+}
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t i) {
+  return (static_cast<std::uint32_t>(b[i]) << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3];
+}
+
+Image read_bmp(const fs::path& p) {
+  const auto b = bytes_of(p);
+  Image im;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return im;
+  const std::uint32_t offset = le32(b, 10);
+  im.width = static_cast<int>(le32(b, 18));
+  const auto h = static_cast<std::int32_t>(le32(b, 22));
+  im.height = h < 0 ? -h : h;
+  if (b[28] != 24) return {};
+  const std::size_t row = (static_cast<std::size_t>(im.width) * 3 + 3) / 4 * 4;
+  for (int y = 0; y < im.height; ++y) {
+    const std::size_t src = offset + row * static_cast<std::size_t>(h < 0 ? y : im.height - 1 - y);
+    for (int x = 0; x < im.width; ++x) {
+      const std::size_t px = src + static_cast<std::size_t>(x) * 3;
+      im.rgb.insert(im.rgb.end(), {b[px + 2], b[px + 1], b[px]});
+    }
+  }
+  return im;
+}
+
+std::uint32_t crc32(const std::uint8_t* d, std::size_t n) {
+  std::uint32_t c = 0xffffffffu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= d[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// Reads the front end's PNGs (8-bit RGB, stored deflate blocks), checking every chunk's CRC.
+Image read_png(const fs::path& p, std::string& problem) {
+  const auto b = bytes_of(p);
+  Image im;
+  const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) {
+    problem = "no PNG signature";
+    return {};
+  }
+  std::vector<std::uint8_t> z;
+  for (std::size_t i = 8; i + 12 <= b.size();) {
+    const std::uint32_t len = be32(b, i);
+    const std::string type(b.begin() + static_cast<std::ptrdiff_t>(i + 4), b.begin() + static_cast<std::ptrdiff_t>(i + 8));
+    if (crc32(&b[i + 4], len + 4) != be32(b, i + 8 + len)) problem = "bad CRC in " + type;
+    if (type == "IHDR") {
+      im.width = static_cast<int>(be32(b, i + 8));
+      im.height = static_cast<int>(be32(b, i + 12));
+      if (b[i + 16] != 8 || b[i + 17] != 2) problem = "not 8-bit RGB";
+    }
+    if (type == "IDAT") z.insert(z.end(), b.begin() + static_cast<std::ptrdiff_t>(i + 8), b.begin() + static_cast<std::ptrdiff_t>(i + 8 + len));
+    i += 12 + len;
+  }
+  std::vector<std::uint8_t> raw;
+  std::size_t at = 2;  // past the zlib header
+  for (bool last = false; !last && at + 5 <= z.size();) {
+    last = z[at] & 1u;
+    if ((z[at] >> 1) != 0) {
+      problem = "not a stored block";
+      return {};
+    }
+    const std::size_t n = z[at + 1] | (z[at + 2] << 8);
+    if ((n ^ (z[at + 3] | (z[at + 4] << 8))) != 0xffff) problem = "bad stored length";
+    raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
+    at += 5 + n;
+  }
+  const std::size_t row = static_cast<std::size_t>(im.width) * 3 + 1;
+  if (raw.size() != row * static_cast<std::size_t>(im.height)) {
+    problem = "wrong amount of pixel data";
+    return {};
+  }
+  for (int y = 0; y < im.height; ++y) {
+    if (raw[row * static_cast<std::size_t>(y)] != 0) problem = "a row with a filter";
+    im.rgb.insert(im.rgb.end(), raw.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y) + 1),
+                  raw.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y + 1)));
+  }
+  return im;
+}
+
+class WindowFrontEndTest : public ::testing::Test {
+ protected:
+  fs::path dir_ = fs::temp_directory_path() / ("busline-fe-" + std::to_string(::getpid()));
+  void SetUp() override {
+    fs::create_directories(dir_ / "data" / "scenes");
+    if (run(std::string(BUSLINE_EXE) + " --window 1").out.find("no window front end") != std::string::npos)
+      GTEST_SKIP() << "built without the window front end";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / "data" / rel) << text; }
+  std::string busline(const std::string& args) const {
+    return std::string(BUSLINE_EXE) + " --data " + quoted(dir_ / "data") + " --save " + quoted(dir_ / "save.db") + " " + args;
+  }
+};
+
+TEST_F(WindowFrontEndTest, RejectsBadCommandLinesNamingTheOption) {
+  const struct {
+    const char* args;
+    const char* names;
+  } cases[] = {
+      {"--window 12", "--window"},
+      {"--window 0x0", "--window"},
+      {"--memory lots", "--memory"},
+      {"--memory -5", "--memory"},
+      {"--after 2", "--after"},
+      {"--screenshot shot.png", "--screenshot"},
+      {"--screenshot shot.jpg --after 1", ".png or .bmp"},
+      {"--after soon --screenshot shot.png", "--after"},
+      {"--scene", "--scene needs a value"},
+      {"--fullscreen", "unknown option \"--fullscreen\""},
+      {"--set LevelSelection1.LevelNo", "--set wants CLASS.FIELD=N"},
+      {"--set Nobody.LevelNo=3", "Nobody.LevelNo is not a number in the game state"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(std::string(BUSLINE_EXE) + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.names), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+TEST_F(WindowFrontEndTest, ABadFirstSceneIsReportedBeforeAnyWindowOpens) {
+  write("build.json", R"({"scenes": ["Broken"]})");
+  write("scenes/Broken.json", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}\n");
+  const Result r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + busline(""));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Broken.json:3"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("window"), std::string::npos) << r.out;
+}
+
+TEST_F(WindowFrontEndTest, ScreenshotShowsTheSceneAndTheUiWhereTheyBelong) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  write("build.json", R"({"scenes": ["Shot"]})");
+  // A 640x360 window halves the 1280x720 canvas. Unlit materials give exact colours.
+  write("scenes/Shot.json", R"({
+  "sky": "Sky",
+  "materials": {
+    "Sky": {"color": [0.1, 0.3, 0.8]},
+    "Red": {"color": [0.9, 0.1, 0.1], "unlit": true},
+    "Blue": {"color": [0.1, 0.1, 0.9], "unlit": true}
+  },
+  "objects": [
+    {"name": "Low", "position": [0, 0, -10], "components": [{"type": "Camera", "depth": 0}]},
+    {"name": "Eye", "position": [0, 0, -10], "components": [{"type": "Camera", "depth": 1, "far_clip": 100}]},
+    {"name": "Aside", "position": [0, 50, -10], "rotation": [90, 0, 0], "components": [{"type": "Camera", "depth": 5}],
+     "active": false},
+    {"name": "Box", "components": [{"type": "Renderer", "shape": "box", "material": "Red", "size": [4, 4, 1]}]},
+    {"name": "Right", "position": [4, 0, -1], "components": [{"type": "Renderer", "shape": "box", "material": "Blue"}]},
+    {"name": "Canvas", "children": [
+      {"name": "Corner", "components": [{"type": "UiRect", "anchor": [0, 0], "offset": [160, 90], "size": [320, 180]},
+                                        {"type": "Image", "color": [0, 0, 1, 1]}]},
+      {"name": "Bar", "components": [{"type": "UiRect", "anchor": [1, 1], "offset": [-160, -90], "size": [320, 180]},
+                                     {"type": "Image", "color": [0, 1, 0, 1], "filled": true, "fill": 0.25}]},
+      {"name": "Label", "components": [{"type": "UiRect", "anchor": [0.5, 1], "offset": [0, -40], "size": [400, 80]},
+                                       {"type": "Text", "text": "MMMM", "font_size": 60, "color": [1, 1, 1, 1]}]},
+      {"name": "Cover", "active": false, "components": [{"type": "UiRect", "stretch": true},
+                                                        {"type": "Image", "color": [1, 1, 0, 1]}]}
+    ]}
+  ]
+})");
+  const std::string xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+  const fs::path bmp = dir_ / "shot.bmp", png = dir_ / "shot.png";
+  const Result a = run(xvfb + busline("--window 640x360 --screenshot " + quoted(bmp) + " --after 0.3"));
+  ASSERT_EQ(a.status, 0) << a.out;
+  const Result b = run(xvfb + busline("--window 640x360 --screenshot " + quoted(png) + " --after 0.3"));
+  ASSERT_EQ(b.status, 0) << b.out;
+
+  const Image im = read_bmp(bmp);
+  ASSERT_EQ(im.width, 640);
+  ASSERT_EQ(im.height, 360);
+  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(got[k] - want[k]) > 6) return false;
+    return true;
+  };
+  auto is = [&](int x, int y, std::array<int, 3> want, const char* what) {
+    const auto got = im.at(x, y);
+    EXPECT_TRUE(near(got, want)) << what << " at " << x << "," << y << ": got " << got[0] << " " << got[1] << " "
+                                 << got[2];
+  };
+  is(320, 180, {230, 26, 26}, "the red box, seen by the deepest live camera");
+  is(445, 180, {26, 26, 230}, "the blue box at +x, on the right");
+  is(40, 40, {0, 0, 255}, "the corner image");
+  is(490, 315, {0, 255, 0}, "the filled quarter of the bar");
+  const auto sky = im.at(320, 5);
+  EXPECT_GT(sky[2], sky[0] + 40) << "a blue sky above";
+  EXPECT_FALSE(near(im.at(195, 180), {26, 26, 230})) << "the view is not mirrored";
+  const auto unfilled = im.at(600, 315);
+  EXPECT_FALSE(near(unfilled, {0, 255, 0})) << "the bar is filled only a quarter";
+  int white = 0;
+  for (int y = 320; y < 360; ++y)
+    for (int x = 220; x < 420; ++x)
+      if (const auto c = im.at(x, y); c[0] > 220 && c[1] > 220 && c[2] > 220) ++white;
+  EXPECT_GT(white, 200) << "the label's letters";
+
+  std::string problem;
+  const Image p = read_png(png, problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(p.width, im.width);
+  EXPECT_EQ(p.height, im.height);
+  EXPECT_TRUE(p.rgb == im.rgb) << "the PNG and the BMP of the same frame differ";
+}
+
+}  // namespace
