@@ -26,16 +26,15 @@ struct FieldTraits<Binding> {
     }
     b.method = j["method"].get<std::string>();
     if (auto a = j.find("arg"); a != j.end()) {
+      auto at = ctx.enter("arg");
       if (a->is_number_integer())
-        b.arg = a->get<int>();
+        b.arg = ctx.number<int>(*a);
       else if (a->is_number())
-        b.arg = a->get<double>();
+        b.arg = ctx.number<double>(*a);
       else if (a->is_string())
         b.arg = a->get<std::string>();
-      else {
-        auto at = ctx.enter("arg");
+      else
         ctx.fail("an argument is an integer, a number or a text");
-      }
     }
   }
   static Value read(const Binding& b) { return b.method; }

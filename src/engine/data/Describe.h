@@ -25,8 +25,7 @@ struct FieldTraits<T> {
       if (!j.is_boolean()) ctx.fail("expected true or false");
       v = j.get<bool>();
     } else {
-      if (!j.is_number()) ctx.fail("expected a number");
-      v = j.get<T>();
+      v = ctx.number<T>(j);
     }
   }
   static Value read(const T& v) {
@@ -114,7 +113,7 @@ struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
     if (!j.is_array() || j.size() != static_cast<std::size_t>(N)) ctx.fail("expected " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i) {
       if (!j[static_cast<std::size_t>(i)].is_number()) ctx.fail("expected " + std::to_string(N) + " numbers");
-      v[i] = j[static_cast<std::size_t>(i)].get<float>();
+      v[i] = ctx.number<float>(j[static_cast<std::size_t>(i)]);
     }
   }
   static Value read(const V& v) {

@@ -1,6 +1,8 @@
 // A loaded scene: object bookkeeping, spawning, the destroy queue and the per-frame calls.
 #include "engine/scene/Scene.h"
 
+#include <charconv>
+
 #include "engine/data/SceneLoader.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Component.h"
@@ -52,8 +54,9 @@ GameObject* Scene::find_path(const std::string& path, GameObject* root) const {
     const std::vector<GameObject*>& among = at ? at->children_ : roots_;
     GameObject* next = nullptr;
     if (part[0] == '#') {
-      std::size_t k = std::stoul(part.substr(1));
-      if (k < among.size()) next = among[k];
+      std::size_t k = 0;
+      const auto [end, err] = std::from_chars(part.data() + 1, part.data() + part.size(), k);
+      if (err == std::errc() && end == part.data() + part.size() && k < among.size()) next = among[k];
     } else {
       for (GameObject* c : among)
         if (c->name_ == part && !c->destroyed_) {

@@ -25,6 +25,14 @@ constexpr double kKerbWidth = 0.3;
 constexpr double kKerbHeight = 0.15;
 constexpr double kPavementTop = 0.12;
 
+// What a description may ask for. Each bound keeps a hostile or mistyped number from making
+// a loop run for ever or planting millions of objects: the level is refused with an error.
+constexpr double kMaxMetres = 100000;    // any coordinate or size, either way
+constexpr double kMaxRoadLength = 10000; // all of a level's roads together
+constexpr std::size_t kMaxRoads = 64;
+constexpr std::size_t kMaxRoadPoints = 1000;
+constexpr int kMaxTrees = 2000;
+
 struct V2 {
   double x = 0, z = 0;
 };
@@ -110,7 +118,12 @@ class Builder {
       if (d_.contains(k)) out[k] = d_[k];
     for (auto it = d_.begin(); it != d_.end(); ++it) check_key(it.key());
 
-    rng_.emplace(static_cast<std::uint64_t>(number_or(d_, "seed", 1)));
+    std::uint64_t seed = 1;
+    if (d_.contains("seed")) {
+      auto at = ctx_.enter("seed");
+      seed = ctx_.number<std::uint32_t>(d_["seed"]);
+    }
+    rng_.emplace(seed);
     read_roads();
 
     json kids = json::array();
@@ -163,8 +176,21 @@ class Builder {
   double number_or(const json& j, const char* key, double fallback) {
     if (!j.contains(key)) return fallback;
     auto at = ctx_.enter(key);
-    if (!j[key].is_number()) ctx_.fail("expected a number");
-    return j[key].get<double>();
+    return metres(j[key]);
+  }
+  double metres(const json& v) {
+    if (!v.is_number()) ctx_.fail("expected a number");
+    const double x = ctx_.number<double>(v);
+    if (std::fabs(x) > kMaxMetres) ctx_.fail("number out of range (at most " + std::to_string(int(kMaxMetres)) + " either way)");
+    return x;
+  }
+  double positive_or(const json& j, const char* key, double fallback, const char* what) {
+    const double x = number_or(j, key, fallback);
+    if (!(x > 0)) {
+      auto at = ctx_.enter(key);
+      ctx_.fail(std::string(what) + " must be above 0");
+    }
+    return x;
   }
   std::string text_or(const json& j, const char* key, const std::string& fallback) {
     if (!j.contains(key)) return fallback;
@@ -178,13 +204,15 @@ class Builder {
     const json& r = j[key];
     if (!r.is_array() || r.size() != 2 || !r[0].is_number() || !r[1].is_number() || r[0] > r[1])
       ctx_.fail("expected [least, most]");
-    return {r[0].get<double>(), r[1].get<double>()};
+    const std::pair<double, double> out{metres(r[0]), metres(r[1])};
+    if (!(out.first > 0)) ctx_.fail("expected [least, most], both above 0");
+    return out;
   }
   V2 point(const json& p) {
     if (!p.is_array() || (p.size() != 2 && p.size() != 3)) ctx_.fail("expected [x, z] or [x, y, z]");
     for (auto& v : p)
       if (!v.is_number()) ctx_.fail("expected numbers");
-    return p.size() == 2 ? V2{p[0].get<double>(), p[1].get<double>()} : V2{p[0].get<double>(), p[2].get<double>()};
+    return p.size() == 2 ? V2{metres(p[0]), metres(p[1])} : V2{metres(p[0]), metres(p[2])};
   }
 
   void read_roads() {
@@ -195,6 +223,8 @@ class Builder {
         auto at = ctx_.enter("points");
         if (!r.contains("points") || !r["points"].is_array() || r["points"].size() < 2)
           ctx_.fail("a road needs \"points\": two or more [x, z]");
+        if (r["points"].size() > kMaxRoadPoints)
+          ctx_.fail("a road has at most " + std::to_string(kMaxRoadPoints) + " points");
         for (std::size_t i = 0; i < r["points"].size(); ++i) {
           auto at_i = ctx_.enter(i);
           road.pts.push_back(point(r["points"][i]));
@@ -203,6 +233,10 @@ class Builder {
       }
       road.width = number_or(r, "width", 9);
       road.pavement = number_or(r, "pavement", 3);
+      if (road.pavement < 0) {
+        auto at = ctx_.enter("pavement");
+        ctx_.fail("a pavement's width must be 0 or more");
+      }
       road.material = text_or(r, "material", "Road");
       if (r.contains("kerb")) {
         auto at = ctx_.enter("kerb");
@@ -219,6 +253,10 @@ class Builder {
       road.cum.push_back(0);
       for (std::size_t i = 1; i < road.pts.size(); ++i)
         road.cum.push_back(road.cum.back() + length(road.pts[i] - road.pts[i - 1]));
+      road_length_ += road.total();
+      if (road_length_ > kMaxRoadLength)
+        ctx_.fail("the level's roads are longer than " + std::to_string(int(kMaxRoadLength)) + " m together");
+      if (roads_.size() >= kMaxRoads) ctx_.fail("a level has at most " + std::to_string(kMaxRoads) + " roads");
       roads_.push_back(std::move(road));
     };
     if (d_.contains("road")) {
@@ -240,11 +278,15 @@ class Builder {
     if (j.contains("at")) {
       auto at = ctx_.enter("at");
       p.at = point(j["at"]);
-      if (j["at"].size() == 3) p.y = j["at"][1].get<double>();
+      if (j["at"].size() == 3) p.y = metres(j["at"][1]);
       p.heading = number_or(j, "heading", 0);
       if (j.contains("s")) ctx_.fail("a place is either \"at\" or \"s\", not both");
     } else if (j.contains("s")) {
-      const int k = static_cast<int>(number_or(j, "road", 0));
+      int k = 0;
+      if (j.contains("road")) {
+        auto at = ctx_.enter("road");
+        k = ctx_.number<int>(j["road"]);
+      }
       if (k < 0 || k >= static_cast<int>(roads_.size())) {
         auto at = ctx_.enter(j.contains("road") ? "road" : "s");
         ctx_.fail("no road " + std::to_string(k) + " in this level");
@@ -327,6 +369,10 @@ class Builder {
     auto at = ctx_.enter("ground");
     if (!g.is_object()) ctx_.fail("\"ground\" is an object or false");
     const double margin = number_or(g, "margin", 60);
+    if (margin < 0) {
+      auto at_m = ctx_.enter("margin");
+      ctx_.fail("a ground's margin must be 0 or more");
+    }
     V2 lo{-10, -10}, hi{10, 10};
     bool first = true;
     for (auto& r : roads_)
@@ -452,7 +498,9 @@ class Builder {
       const json& s = j["size"];
       if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() || !s[2].is_number())
         ctx_.fail("expected [width, height, length]");
-      size = vec3(s[0].get<double>(), s[1].get<double>(), s[2].get<double>());
+      size = vec3(metres(s[0]), metres(s[1]), metres(s[2]));
+      if (!(size[0].get<double>() > 0 && size[1].get<double>() > 0 && size[2].get<double>() > 0))
+        ctx_.fail("a zone's sizes must be above 0");
     }
     const double w = size[0].get<double>(), h = size[1].get<double>(), l = size[2].get<double>();
     std::string look = tag == "Pick" || tag == "Drop" || tag == "Complete" ? "marker" : tag == "Mud" ? "mud" : "none";
@@ -621,8 +669,9 @@ class Builder {
       auto at = ctx_.enter("size");
       const json& s = j["size"];
       if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) ctx_.fail("expected [width, length]");
-      w = s[0].get<double>();
-      l = s[1].get<double>();
+      w = metres(s[0]);
+      l = metres(s[1]);
+      if (w < 0 || l < 0) ctx_.fail("a clearing's sizes must be 0 or more");
     }
     claim(p.at, p.heading, w / 2, l / 2);
     return nullptr;
@@ -658,7 +707,7 @@ class Builder {
     auto at = ctx_.enter("buildings");
     const json& b = d_["buildings"];
     if (!b.is_object()) ctx_.fail("\"buildings\" is an object");
-    const double spacing = number_or(b, "spacing", 16);
+    const double spacing = positive_or(b, "spacing", 16, "the spacing");
     const double setback = number_or(b, "setback", 3);
     const auto height = range_or(b, "height", {6, 24});
     const auto depth = range_or(b, "depth", {8, 14});
@@ -668,13 +717,23 @@ class Builder {
     if (b.contains("materials")) {
       auto at_m = ctx_.enter("materials");
       if (!b["materials"].is_array() || b["materials"].empty()) ctx_.fail("expected a list of material names");
-      for (auto& m : b["materials"]) mats.push_back(m.get<std::string>());
+      for (std::size_t i = 0; i < b["materials"].size(); ++i) {
+        auto at_i = ctx_.enter(i);
+        if (!b["materials"][i].is_string()) ctx_.fail("expected a material name");
+        mats.push_back(b["materials"][i].get<std::string>());
+      }
     } else {
       for (int i = 0; i < 6; ++i) mats.push_back("Building" + std::to_string(i));
     }
     std::vector<int> which;
     if (b.contains("roads")) {
-      for (auto& r : b["roads"]) which.push_back(r.get<int>());
+      auto at_r = ctx_.enter("roads");
+      if (!b["roads"].is_array()) ctx_.fail("expected a list of road numbers");
+      for (std::size_t i = 0; i < b["roads"].size(); ++i) {
+        auto at_i = ctx_.enter(i);
+        if (!b["roads"][i].is_number_integer()) ctx_.fail("expected a road number");
+        which.push_back(ctx_.number<int>(b["roads"][i]));
+      }
     } else {
       for (int i = 0; i < static_cast<int>(roads_.size()); ++i) which.push_back(i);
     }
@@ -726,7 +785,12 @@ class Builder {
     auto at = ctx_.enter("trees");
     const json& t = d_["trees"];
     if (!t.is_object()) ctx_.fail("\"trees\" is an object");
-    const int count = static_cast<int>(number_or(t, "count", 20));
+    int count = 20;
+    if (t.contains("count")) {
+      auto at_c = ctx_.enter("count");
+      count = ctx_.number<int>(t["count"]);
+      if (count < 0 || count > kMaxTrees) ctx_.fail("a level has 0 to " + std::to_string(kMaxTrees) + " trees");
+    }
     const double spread = number_or(t, "spread", 30);
     if (roads_.empty()) ctx_.fail("trees grow beside roads: the level has none");
     int planted = 0;
@@ -760,6 +824,7 @@ class Builder {
   std::vector<Road> roads_;
   std::vector<Footprint> claimed_;
   bool has_ground_ = false;
+  double road_length_ = 0;
   V2 ground_lo_, ground_hi_;
   int index_ = 0;
 };

@@ -116,4 +116,95 @@ TEST_F(SceneLoaderTest, BadFilesNameTheFileTheLineAndTheProblem) {
   }
 }
 
+// Hostile or mistyped data of every kind is refused with "file:line: problem", never an abort,
+// a hang or a flood of objects.
+TEST_F(SceneLoaderTest, HostileFilesAreRefusedWithTheFileTheLineAndTheProblem) {
+  auto holder = [](const std::string& fields) {  // the fields given start on line 3
+    return "{\"objects\": [{\"name\": \"A\",\n  \"components\": [{\"type\": \"Holder\", " + fields + "}]}]}";
+  };
+  auto chain = [](int n, const std::string& kids) {  // templates T0 -> T1 -> ... each holding the next
+    std::string t = "{\"templates\": {\n";
+    for (int i = 0; i < n; ++i)
+      t += "\"T" + std::to_string(i) + "\": {\"children\": [" + (i + 1 < n ? kids + std::to_string(i + 1) + "\"}" : "") + "]},\n";
+    return t + "\"Last\": {}}}";
+  };
+  // 2^18 objects from 19 small templates; the biggest sorts first, so it is the one refused.
+  std::string doubling = "{\"templates\": {\n";
+  for (int k = 0; k <= 18; ++k) {
+    const std::string lower(1, static_cast<char>('a' + 19 - k));
+    doubling += "\"" + std::string(1, static_cast<char>('a' + 18 - k)) + "\": {\"children\": [" +
+                (k ? "{\"instance\": \"" + lower + "\"}, {\"instance\": \"" + lower + "\"}" : "") + "]}" +
+                (k < 18 ? ",\n" : "}}");
+  }
+  const std::string deep_json = "{\"objects\": [\n" + std::string(300, '[') + std::string(300, ']') + "]}";
+  const std::string outside = (std::filesystem::temp_directory_path() / ("busline-outside-" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(outside) << "{}";
+  std::filesystem::create_symlink(outside, dir_ / "scenes" / "link.json");
+
+  struct Case {
+    std::string text;
+    const char* line;
+    const char* problem;
+  };
+  const Case cases[] = {
+      // Wrong JSON types where the loader reads values itself.
+      {"{\"materials\": {\"M\":\n {\"color\": \"red\"}}}", ":2:", "expected [r, g, b] or [r, g, b, a]"},
+      {"{\"materials\": {\"M\": {\n \"color\": [\"r\", 0, 0]}}}", ":2:", "expected [r, g, b] or [r, g, b, a]"},
+      {"{\"materials\": {\"M\": {\n \"texture\": 5}}}", ":2:", "expected a texture name"},
+      {"{\"materials\": {\"M\": {\n \"unlit\": \"yes\"}}}", ":2:", "expected true or false"},
+      {"{\"materials\": {\"M\": {\n \"tiling\": [1e300, 1]}}}", ":2:", "number out of range"},
+      {"{\n \"ambient\": [\"a\", \"b\", \"c\", \"d\"]}", ":2:", "expected [r, g, b, a]"},
+      {"{\"objects\": [{\"name\": \"A\",\n \"position\": [1e400, 0, 0]}]}", ":2:", "number overflow"},
+      {"{\"objects\": [{\"name\": \"A\",\n \"position\": [1e300, 0, 0]}]}", ":2:", "number out of range"},
+      {"{\"objects\": [\n {\"name\": 5}]}", ":2:", "expected a text"},
+      {"{\"objects\": [{\"name\": \"A\", \"children\": [\n 5]}]}", ":2:", "expected an object description"},
+      {"{\"objects\": [{\"name\": \"A\",\n \"instance\": 5}]}", ":2:", "\"instance\" must name a template"},
+      // Field values the component classes read.
+      {holder("\n \"n\": 1e10"), ":3:", "number out of range"},
+      {holder("\n \"n\": -3000000000"), ":3:", "number out of range"},
+      {holder("\n \"n\": 18446744073709551615"), ":3:", "number out of range"},
+      {holder("\n \"one\": \"#\""), ":3:", "\"#\" is not a child number"},
+      {holder("\n \"one\": \"#x\""), ":3:", "\"#x\" is not a child number"},
+      {holder("\n \"many\": [\".\", \"A/#99999999999999999999\"]"), ":3:", "is not a child number"},
+      {holder("\n \"label\": 5"), ":3:", "expected an object path"},
+      // Template cycles, nesting and counts.
+      {"{\"templates\": {\n \"A\": {\"children\": [{\"instance\": \"A\"}]}}}", ":2:", "template \"A\" contains itself (A -> A)"},
+      {"{\"templates\": {\n \"A\": {\"children\": [{\"instance\": \"B\"}]},\n \"B\": {\"children\": [{\"instance\": \"A\"}]}}}",
+       ":2:", "template \"A\" contains itself (A -> B -> A)"},
+      {"{\"templates\": {\n \"A\": {\"instance\": \"A\"}}}", ":2:", "template \"A\" contains itself"},
+      {chain(140, "{\"instance\": \"T"), ":", "objects nest deeper than 128 levels"},
+      {doubling, ":", "more than 200000 objects in one scene"},
+      {deep_json, ":2:", "arrays and objects nest deeper than 256 levels"},
+      // Includes stay inside the data folder.
+      {"{\"include\": [\n \"/etc/passwd\"]}", ":2:", "an included file is a name relative to the scenes folder"},
+      {"{\"include\": [\n \"../../x.json\"]}", ":2:", "is outside the data folder"},
+      {"{\"include\": [\n \"link.json\"]}", ":2:", "\"link.json\" is outside the data folder"},
+  };
+  for (const Case& c : cases) {
+    const std::string err = load_error(c.text);
+    EXPECT_NE(err.find("Bad.json" + std::string(c.line)), std::string::npos) << c.text.substr(0, 300) << "\n => " << err;
+    EXPECT_NE(err.find(c.problem), std::string::npos) << c.text.substr(0, 300) << "\n => " << err;
+  }
+  std::filesystem::remove(outside);
+}
+
+// A scene that does not load leaves the running one as it was, and the game goes on.
+TEST_F(SceneLoaderTest, ABadSceneChangeKeepsTheRunningScene) {
+  std::ofstream(dir_ / "build.json") << R"({"scenes": ["Good", "Bad"]})";
+  write("Good.json", R"({"objects": [{"name": "Still"}]})");
+  write("Bad.json", "{\"materials\": {\"M\": {\"color\": \"red\"}}}");
+  engine::EngineConfig cfg;
+  cfg.data_dir = dir_;
+  eng_.reset();
+  eng_ = std::make_unique<engine::Engine>(cfg);
+  eng().load_now("Good");
+  eng().request_load("Bad");
+  testing::internal::CaptureStderr();
+  frames(2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(scene().name(), "Good");
+  EXPECT_TRUE(scene().find_path("Still"));
+  EXPECT_NE(said.find("Bad.json:1: expected [r, g, b] or [r, g, b, a]"), std::string::npos) << said;
+}
+
 }  // namespace

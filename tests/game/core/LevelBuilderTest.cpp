@@ -143,6 +143,22 @@ TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
       {"{\"build\": \"level\",\n\n \"stairs\": []}", ":3:", "unknown level key \"stairs\""},
       {"{\"build\": \"level\",\n \"zones\": [{\"tag\": \"Mud\", \"at\": [0, 0],\n   \"sise\": [1, 1, 1]}]}", ":3:", "unknown key \"sise\""},
       {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 50], [50, 50]]},\n \"bends\": {\"radius\": 0}}", ":3:", "radius must be above 0"},
+      // Hostile numbers and types: refused, never an endless loop, a flood of houses or an abort.
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"buildings\": {\"width\": [-5, -1]}}", ":2:", "both above 0"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"buildings\": {\"spacing\": 0}}", ":2:", "spacing must be above 0"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"buildings\": {\"materials\": [5]}}", ":2:", "expected a material name"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"buildings\": {\"roads\": \"all\"}}", ":2:", "expected a list of road numbers"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"buildings\": {\"roads\": [0.5]}}", ":2:", "expected a road number"},
+      {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 90000]]}}", ":2:", "longer than 10000 m together"},
+      {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 1e300]]}}", ":2:", "number out of range"},
+      {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 50]], \"width\": \"wide\"}}", ":2:", "expected a number"},
+      {"{\"build\": \"level\",\n \"road\": {\"points\": [[0, 0], [0, 50]], \"material\": 3}}", ":2:", "expected a text"},
+      {"{\"build\": \"level\",\n \"seed\": -1}", ":2:", "number out of range"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"trees\": {\"count\": 1e12}}", ":2:", "number out of range"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"trees\": {\"count\": 5000}}", ":2:", "0 to 2000 trees"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"zones\": [{\"tag\": \"Mud\", \"s\": 5, \"road\": 1e15}]}", ":2:", "number out of range"},
+      {"{\"build\": \"level\",\n \"zones\": [{\"tag\": \"Mud\", \"at\": [0, 0], \"size\": [-1, 1, 1]}]}", ":2:", "sizes must be above 0"},
+      {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"ground\": {\"margin\": -100}}", ":2:", "margin must be 0 or more"},
   };
   for (auto& c : cases) {
     try {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "../../StagedData.h"
+
 namespace {
 
 std::string text_of(const std::filesystem::path& file) {
@@ -18,9 +20,9 @@ std::string text_of(const std::filesystem::path& file) {
 }
 
 TEST(PickDropLevelTen, BuildsOnlyTheBusAndItsLevelAndReactsOnlyToFailures) {
-  const std::filesystem::path data = std::filesystem::path(BUSLINE_TEST_DATA) / "pick_drop_level10";
   const auto scratch = std::filesystem::temp_directory_path() / "busline-pick-drop-level10";
   std::filesystem::create_directories(scratch);
+  const std::filesystem::path data = staged_test_data("pick_drop_level10", scratch);
   const auto out = scratch / "out.txt", err = scratch / "err.txt";
   const std::string cmd = std::string("\"") + BUSLINE_EXE + "\" script --data \"" + data.string() + "\" \"" +
                           (data / "level10.scn").string() + "\" >\"" + out.string() + "\" 2>\"" + err.string() + "\"";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../../StagedData.h"
+
 namespace {
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
@@ -19,9 +21,9 @@ std::vector<std::string> lines_of(const std::filesystem::path& file) {
 }
 
 TEST(IncompleteTrackLevel, EachStepNeedingTheMissingChildEndsWithOneWarning) {
-  const std::filesystem::path data = std::filesystem::path(BUSLINE_TEST_DATA) / "track_incomplete";
   const auto scratch = std::filesystem::temp_directory_path() / "busline-incomplete-track-level";
   std::filesystem::create_directories(scratch);
+  const std::filesystem::path data = staged_test_data("track_incomplete", scratch);
   const auto out = scratch / "out.txt", err = scratch / "err.txt";
   const std::string cmd = std::string("\"") + BUSLINE_EXE + "\" script --data \"" + data.string() + "\" \"" +
                           (data / "incomplete_level.scn").string() + "\" >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
