@@ -1,22 +1,34 @@
 // Frame-cost benchmark: each level of both gameplay scenes run headless, the bus driving with
-// full throttle, timing the engine step (physics, components, sequences) per frame.
+// full throttle, timing the engine step (physics, components, sequences) per frame; then, for the
+// busiest level of each mode, the same frames next to a bare Bullet world cloned from the level's.
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/LoadContext.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/front_end/LevelSelection.h"
 #include "game/front_end/LevelSelection1.h"
 #include "game/front_end/Mainmenu.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kDt = 1.0 / 60.0;
 
 long rss_kb() {
   std::ifstream in("/proc/self/status");
@@ -26,51 +38,299 @@ long rss_kb() {
   return 0;
 }
 
-}  // namespace
+double us_since(Clock::time_point t0) { return std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
 
-int main(int argc, char** argv) {
-  const std::filesystem::path data = argc > 1 ? argv[1] : BUSLINE_DATA_DIR;
+struct Stats {
+  double mean = 0.0, p99 = 0.0, max = 0.0;
+};
+
+Stats stats_of(std::vector<double> v) {
+  Stats s;
+  if (v.empty()) return s;
+  for (double x : v) s.mean += x;
+  s.mean /= static_cast<double>(v.size());
+  std::sort(v.begin(), v.end());
+  s.p99 = v[v.size() * 99 / 100];
+  s.max = v.back();
+  return s;
+}
+
+// Loads a gameplay scene at a level and tier and runs it past its build and any opening scene.
+std::unique_ptr<engine::Engine> open_level(const std::filesystem::path& data, const char* scene, int level, int tier,
+                                           double* load_ms) {
+  engine::ClassRegistry::instance().reset_statics();
+  LevelSelection1::LevelNo = level;
+  LevelSelection::LevelNo = level;
+  Mainmenu::camfar = tier;
+  engine::EngineConfig cfg;
+  cfg.data_dir = data;
+  auto eng = std::make_unique<engine::Engine>(cfg);
+  const auto t0 = Clock::now();
+  eng->load_now(scene);
+  if (load_ms) *load_ms = us_since(t0) / 1000.0;
+  for (int i = 0; i < 60 * 4; ++i) eng->step(kDt);
+  return eng;
+}
+
+// The nearest solid hit, passing through triggers and the caster's own body, as the engine casts.
+struct SolidRay : btCollisionWorld::ClosestRayResultCallback {
+  SolidRay(const btVector3& from, const btVector3& to, const btCollisionObject* ignore)
+      : ClosestRayResultCallback(from, to), ignore_(ignore) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return co != ignore_ && !(co->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  }
+  const btCollisionObject* ignore_;
+};
+
+// A bare Bullet world holding copies of every object of the engine's world: the same boxes and
+// compounds, masses, flags, filter groups and poses. Before each step the dynamic bodies take the
+// engine's poses and velocities (untimed), so both worlds meet the same contacts.
+class BareWorld {
+ public:
+  explicit BareWorld(btDiscreteDynamicsWorld& src) {
+    world_.setGravity(src.getGravity());
+    world_.setForceUpdateAllAabbs(false);
+    const btCollisionObjectArray& objects = src.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) clone(*objects[i]);
+  }
+
+  void mirror() {
+    for (auto& [from, to] : bodies_) {
+      if (from->getCollisionFlags() != to->getCollisionFlags() || from->getInvMass() != to->getInvMass()) {
+        to->setCollisionFlags(from->getCollisionFlags());
+        to->setMassProps(inverse(from->getInvMass()), inverse(from->getInvInertiaDiagLocal()));
+        to->updateInertiaTensor();
+      }
+      to->setWorldTransform(from->getWorldTransform());
+      to->setInterpolationWorldTransform(from->getInterpolationWorldTransform());
+      to->setLinearVelocity(from->getLinearVelocity());
+      to->setAngularVelocity(from->getAngularVelocity());
+      to->setInterpolationLinearVelocity(from->getInterpolationLinearVelocity());
+      to->setInterpolationAngularVelocity(from->getInterpolationAngularVelocity());
+      to->forceActivationState(from->getActivationState());
+      to->setDeactivationTime(from->getDeactivationTime());
+    }
+  }
+
+  // One step as the engine takes it: one internal step, the boxes brought up to date, the same
+  // ray casts, and the contact manifolds read for overlaps.
+  int step(double dt, const std::vector<engine::PhysicsWorld::RayCast>& rays) {
+    const auto fdt = static_cast<btScalar>(dt);
+    world_.stepSimulation(fdt, 0, fdt);
+    world_.updateAabbs();
+    int found = 0;
+    for (const auto& r : rays) {
+      auto it = twin_.find(static_cast<const btCollisionObject*>(r.ignore));
+      const btVector3 from(r.from.x, r.from.y, r.from.z), to(r.to.x, r.to.y, r.to.z);
+      SolidRay ray(from, to, it == twin_.end() ? nullptr : it->second);
+      ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+      world_.rayTest(from, to, ray);
+      found += ray.hasHit();
+    }
+    const int n = dispatcher_.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+      for (int k = 0; k < m->getNumContacts(); ++k)
+        if (m->getContactPoint(k).getDistance() <= 0.0f) {
+          ++found;
+          break;
+        }
+    }
+    return found;
+  }
+
+  int objects() const { return world_.getNumCollisionObjects(); }
+  int bodies() const { return static_cast<int>(bodies_.size()); }
+
+ private:
+  static btScalar inverse(btScalar v) { return v > 0.0f ? 1.0f / v : 0.0f; }
+  static btVector3 inverse(const btVector3& v) { return {inverse(v.x()), inverse(v.y()), inverse(v.z())}; }
+
+  btCollisionShape* clone_shape(const btCollisionShape& s) {
+    std::unique_ptr<btCollisionShape> copy;
+    if (s.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      copy = std::make_unique<btBoxShape>(static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin());
+    } else if (s.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+      const auto& cs = static_cast<const btCompoundShape&>(s);
+      auto compound = std::make_unique<btCompoundShape>(false);
+      for (int i = 0; i < cs.getNumChildShapes(); ++i)
+        compound->addChildShape(cs.getChildTransform(i), clone_shape(*cs.getChildShape(i)));
+      compound->recalculateLocalAabb();
+      copy = std::move(compound);
+    } else {
+      std::fprintf(stderr, "bench: unexpected shape type %d\n", s.getShapeType());
+      std::exit(1);
+    }
+    shapes_.push_back(std::move(copy));
+    return shapes_.back().get();
+  }
+
+  void clone(const btCollisionObject& co) {
+    btCollisionShape* shape = clone_shape(*co.getCollisionShape());
+    const btBroadphaseProxy* proxy = co.getBroadphaseHandle();
+    const int group = proxy->m_collisionFilterGroup, mask = proxy->m_collisionFilterMask;
+    if (const btRigidBody* src = btRigidBody::upcast(&co)) {
+      btRigidBody::btRigidBodyConstructionInfo info(inverse(src->getInvMass()), nullptr, shape,
+                                                    inverse(src->getInvInertiaDiagLocal()));
+      auto body = std::make_unique<btRigidBody>(info);
+      body->setCollisionFlags(src->getCollisionFlags());
+      body->setWorldTransform(src->getWorldTransform());
+      body->setSleepingThresholds(src->getLinearSleepingThreshold(), src->getAngularSleepingThreshold());
+      body->setDamping(src->getLinearDamping(), src->getAngularDamping());
+      world_.addRigidBody(body.get(), group, mask);
+      body->setGravity(src->getGravity());
+      bodies_.emplace_back(const_cast<btRigidBody*>(src), body.get());
+      twin_[&co] = body.get();
+      objects_.push_back(std::move(body));
+    } else {
+      auto obj = std::make_unique<btCollisionObject>();
+      obj->setCollisionShape(shape);
+      obj->setCollisionFlags(co.getCollisionFlags());
+      obj->setWorldTransform(co.getWorldTransform());
+      world_.addCollisionObject(obj.get(), group, mask);
+      obj->forceActivationState(co.getActivationState());
+      twin_[&co] = obj.get();
+      objects_.push_back(std::move(obj));
+    }
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btCollisionObject>> objects_;
+  std::vector<std::pair<btRigidBody*, btRigidBody*>> bodies_;
+  std::unordered_map<const btCollisionObject*, btCollisionObject*> twin_;
+};
+
+struct FloorRun {
+  Stats engine, bare;
+  int live_objects = 0, bodies = 0, statics = 0, rays = 0;
+};
+
+// Parked cars on a lot of their own far from the route, so each adds only its own cost.
+void add_cars(engine::Scene& scene, int cars) {
+  engine::GameObject& lot = scene.create_object("BenchLot");
+  lot.set_position({5000.0f, -0.1f, 5000.0f});
+  auto& ground = static_cast<engine::BoxCollider&>(lot.add_component(std::make_unique<engine::BoxCollider>()));
+  ground.size = {400.0f, 0.2f, 400.0f};
+  for (int i = 0; i < cars; ++i) {
+    engine::TemplateRef car;
+    car.name = "TrafficCar";
+    engine::GameObject& c = scene.spawn(car);
+    c.set_position({4900.0f + 12.0f * static_cast<float>(i % 16), 0.1f, 4900.0f + 16.0f * static_cast<float>(i / 16)});
+  }
+}
+
+FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, int level, int cars, int frames) {
+  auto eng = open_level(data, scene_name, level, 2, nullptr);
+  engine::Scene* scene = eng->scene();
+  add_cars(*scene, cars);
+  for (int i = 0; i < 60; ++i) eng->step(kDt);  // the cars settle
+  driving::DriveInput::keyboard.throttle = 1.0f;
+  eng->step(kDt);
+
+  FloorRun run;
+  scene->for_each_object([&](engine::GameObject& o) { run.live_objects += o.is_live(); });
+  BareWorld bare(*static_cast<btDiscreteDynamicsWorld*>(scene->physics().bullet_world()));
+  run.bodies = bare.bodies();
+  run.statics = bare.objects() - bare.bodies();
+  std::vector<engine::PhysicsWorld::RayCast> rays;
+  rays.reserve(64);
+  std::vector<double> engine_us, bare_us;
+  engine_us.reserve(static_cast<std::size_t>(frames));
+  bare_us.reserve(static_cast<std::size_t>(frames));
+  long found = 0;
+  for (int i = 0; i < frames; ++i) {
+    rays.clear();
+    scene->physics().record_rays(&rays);
+    auto t0 = Clock::now();
+    eng->step(kDt);
+    engine_us.push_back(us_since(t0));
+    if (eng->scene() != scene) {
+      std::fprintf(stderr, "bench: %s level %d left its scene during the floor run\n", scene_name, level);
+      std::exit(1);
+    }
+    scene->physics().record_rays(nullptr);
+    run.rays = std::max(run.rays, static_cast<int>(rays.size()));
+    bare.mirror();
+    t0 = Clock::now();
+    found += bare.step(kDt, rays);
+    bare_us.push_back(us_since(t0));
+  }
+  driving::DriveInput::keyboard = {};
+  if (found < 0) std::puts("");  // keeps the bare world's work from being optimised away
+  run.engine = stats_of(engine_us);
+  run.bare = stats_of(bare_us);
+  return run;
+}
+
+void floor_report(const std::filesystem::path& data) {
+  constexpr int kFrames = 1200;
+  constexpr int kCars = 32;
+  std::printf("\nfloor: level 9, tier 2, %d frames; bare = a Bullet world cloned from the level's, same ray casts\n",
+              kFrames);
+  for (const char* scene : {"Gameplay", "Gameplay_Pick_Drop"}) {
+    const FloorRun base = run_floor(data, scene, 9, 0, kFrames);
+    const FloorRun more = run_floor(data, scene, 9, kCars, kFrames);
+    std::printf("%-20s live objects %d, bodies %d, static boxes and triggers %d, ray casts %d a frame\n", scene,
+                base.live_objects, base.bodies, base.statics, base.rays);
+    std::printf("  engine  %7.1f us mean %7.1f us p99\n", base.engine.mean, base.engine.p99);
+    std::printf("  bare    %7.1f us mean %7.1f us p99\n", base.bare.mean, base.bare.p99);
+    std::printf("  ratio to bare physics: %.2f\n", base.engine.mean / base.bare.mean);
+    const double car_engine = (more.engine.mean - base.engine.mean) / kCars;
+    const double car_bare = (more.bare.mean - base.bare.mean) / kCars;
+    std::printf("  per added traffic car (%d added): engine %.2f us, bare %.2f us, ratio %.2f\n", kCars, car_engine,
+                car_bare, car_bare > 0.0 ? car_engine / car_bare : 0.0);
+  }
+}
+
+void level_table(const std::filesystem::path& data) {
   const int frames = 600;
   std::printf("%-20s %5s %5s %8s %8s %8s %8s %7s\n", "scene", "level", "tier", "load ms", "mean ms", "p99 ms",
               "max ms", "RSS MB");
   for (const char* scene : {"Gameplay", "Gameplay_Pick_Drop"}) {
     for (int tier : {0, 2}) {
       for (int level = 0; level < 10; ++level) {
-        engine::ClassRegistry::instance().reset_statics();
-        LevelSelection1::LevelNo = level;
-        LevelSelection::LevelNo = level;
-        Mainmenu::camfar = tier;
-        engine::EngineConfig cfg;
-        cfg.data_dir = data;
-        engine::Engine eng(cfg);
-        auto l0 = std::chrono::steady_clock::now();
-        try {
-          eng.load_now(scene);
-        } catch (const engine::LoadError& e) {
-          std::fprintf(stderr, "%s\n", e.what());
-          return 1;
-        }
-        const double load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l0).count();
-        // Past the build and any opening scene, then drive.
-        for (int i = 0; i < 60 * 4; ++i) eng.step(1.0 / 60.0);
+        double load_ms = 0.0;
+        auto eng = open_level(data, scene, level, tier, &load_ms);
         driving::DriveInput::keyboard.throttle = 1.0f;
-        std::vector<double> ms;
-        ms.reserve(frames);
+        std::vector<double> us;
+        us.reserve(frames);
         for (int i = 0; i < frames; ++i) {
-          auto t0 = std::chrono::steady_clock::now();
-          eng.step(1.0 / 60.0);
-          ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+          const auto t0 = Clock::now();
+          eng->step(kDt);
+          us.push_back(us_since(t0));
         }
         driving::DriveInput::keyboard = {};
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        double mean = 0;
-        for (double v : ms) mean += v;
-        mean /= static_cast<double>(ms.size());
-        std::printf("%-20s %5d %5d %8.1f %8.3f %8.3f %8.3f %7.1f\n", scene, level, tier, load_ms, mean,
-                    sorted[sorted.size() * 99 / 100], sorted.back(), static_cast<double>(rss_kb()) / 1024.0);
+        const Stats s = stats_of(us);
+        std::printf("%-20s %5d %5d %8.1f %8.3f %8.3f %8.3f %7.1f\n", scene, level, tier, load_ms, s.mean / 1000.0,
+                    s.p99 / 1000.0, s.max / 1000.0, static_cast<double>(rss_kb()) / 1024.0);
       }
     }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path data = BUSLINE_DATA_DIR;
+  bool table = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--floor") == 0)
+      table = false;
+    else
+      data = argv[i];
+  }
+  try {
+    if (table) level_table(data);
+    floor_report(data);
+  } catch (const engine::LoadError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
   return 0;
 }

@@ -730,6 +730,8 @@ void PhysicsWorld::forget(BoxCollider& collider) {
   Impl::drop(w.colliders, *c);
 }
 
+void* PhysicsWorld::bullet_world() const { return &impl_->world; }
+
 namespace {
 
 // The nearest solid hit, passing through triggers and the caller's own body.
@@ -749,6 +751,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::ve
   const float length = glm::length(to - from);
   if (!(length > 1e-6f)) return std::nullopt;
   const btCollisionObject* own = ignore ? static_cast<const btRigidBody*>(ignore->body) : nullptr;
+  if (ray_log_) ray_log_->push_back({from, to, own});
   SolidRay ray(bt(from), bt(to), own);
   // The default box ray test drifts by centimetres on large boxes (a long road slab), which
   // makes the bus's wheels jitter; the GJK cast is exact at any size.

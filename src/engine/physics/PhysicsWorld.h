@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -39,10 +40,20 @@ class PhysicsWorld {
   // Nearest solid (non-trigger) hit along a ray, ignoring the body `ignore` (and its colliders).
   std::optional<RayHit> raycast(const glm::vec3& from, const glm::vec3& to, const RigidBody* ignore) const;
 
+  // For the floor benchmark, which clones this world: the Bullet world itself (a
+  // btDiscreteDynamicsWorld), and the ray casts made while a log is set (`ignore` is a btRigidBody).
+  struct RayCast {
+    glm::vec3 from, to;
+    const void* ignore;
+  };
+  void* bullet_world() const;
+  void record_rays(std::vector<RayCast>* log) { ray_log_ = log; }
+
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+  std::vector<RayCast>* ray_log_ = nullptr;
 };
 
 enum class Contact { trigger_enter, trigger_stay, trigger_exit, collision_enter };
