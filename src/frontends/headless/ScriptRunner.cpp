@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <regex>
-#include <set>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "driving/Autopilot.h"
@@ -22,6 +22,7 @@
 #include "engine/render/Render.h"
 #include "engine/store/SavedStore.h"
 #include "engine/ui/Widgets.h"
+#include "frontends/headless/ScenarioParser.h"
 
 namespace headless {
 
@@ -33,46 +34,10 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// A mistake in the scenario itself (not a failed expectation): ends the file as failed.
+// A mistake found while running (an unknown class, a missing object): ends the file as failed.
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-
-std::vector<Token> split(const std::string& line) {
-  std::vector<Token> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    Token t;
-    if (line[i] == '"') {
-      t.quoted = true;
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char c = line[i++];
-        if (c == '\\' && i < line.size()) {
-          t.text += line[i++];
-        } else if (c == '"') {
-          closed = true;
-          break;
-        } else {
-          t.text += c;
-        }
-      }
-      if (!closed) throw ScriptError("unclosed quote");
-    } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) t.text += line[i++];
-    }
-    out.push_back(std::move(t));
-  }
-  return out;
-}
 
 std::string fmt2(double v) {
   char buf[32];
@@ -86,11 +51,16 @@ std::string show(const Value& v) {
   return engine::to_text(v);
 }
 
-bool parse_number(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0';
+std::string quoted(const ScenarioToken& t) { return t.quoted ? "\"" + t.text + "\"" : t.text; }
+
+// The command's words after its name, as written.
+std::string written(const ScenarioCommand& c) {
+  std::string q;
+  for (std::size_t i = 1; i < c.tokens.size(); ++i) {
+    if (i > 1) q += ' ';
+    q += quoted(c.tokens[i]);
+  }
+  return q;
 }
 
 class Run {
@@ -99,9 +69,16 @@ class Run {
 
   // Returns true when every expectation held.
   bool execute() {
-    std::ifstream in(file_);
+    std::ifstream in(file_, std::ios::binary);
     if (!in) {
       std::printf("%s: cannot open the file\n", file_.c_str());
+      return false;
+    }
+    std::vector<ScenarioCommand> commands;
+    try {
+      commands = ScenarioParser::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    } catch (const ScenarioError& e) {
+      std::printf("%s:%d: %s\n", file_.c_str(), e.line, e.what());
       return false;
     }
     scratch_ = std::filesystem::temp_directory_path() /
@@ -115,11 +92,10 @@ class Run {
     bool ok = true;
     try {
       eng_ = std::make_unique<engine::Engine>(cfg);
-      std::string line;
-      while (std::getline(in, line)) {
-        ++line_no_;
+      for (const ScenarioCommand& c : commands) {
+        line_no_ = c.line;
         try {
-          if (!command(split(line))) ok = false;
+          if (!(this->*handlers().at(c.name))(c)) ok = false;
         } catch (const ScriptError& e) {
           std::printf("%s:%d: %s\n", file_.c_str(), line_no_, e.what());
           ok = false;
@@ -190,117 +166,129 @@ class Run {
     driving::DriveInput::keyboard = autopilot_.drive(bus);
   }
 
-  static void need(const std::vector<Token>& t, std::size_t n, const char* usage) {
-    if (t.size() != n) throw ScriptError(std::string("usage: ") + usage);
+  // ---- commands: one handler per command the parser knows; each returns whether it passed ----
+
+  using Handler = bool (Run::*)(const ScenarioCommand&);
+  static const std::map<std::string, Handler, std::less<>>& handlers() {
+    static const std::map<std::string, Handler, std::less<>> table{
+        {"memory", &Run::memory},   {"store", &Run::store},     {"set", &Run::set},
+        {"seed", &Run::seed},       {"load", &Run::load},       {"wait", &Run::wait},
+        {"frames", &Run::frames},   {"call", &Run::call},       {"enter", &Run::deliver},
+        {"stay", &Run::deliver},    {"exit", &Run::deliver},    {"collide", &Run::deliver},
+        {"click", &Run::click},     {"slide", &Run::slide},     {"speed", &Run::speed},
+        {"drive", &Run::drive},     {"drive-to", &Run::drive_to}, {"pointer", &Run::pointer},
+        {"expect", &Run::expect},   {"print", &Run::print},
+    };
+    return table;
   }
 
-  double number(const Token& t) {
-    double v;
-    if (!parse_number(t.text, v)) throw ScriptError("\"" + t.text + "\" is not a number");
-    return v;
+  bool memory(const ScenarioCommand& c) {
+    eng().platform().memory_mb = static_cast<int>(c.numbers[0]);
+    return true;
   }
 
-  bool command(const std::vector<Token>& t) {
-    if (t.empty()) return true;
-    const std::string& c = t[0].text;
-    if (c == "memory") {
-      need(t, 2, "memory MB");
-      eng().platform().memory_mb = static_cast<int>(number(t[1]));
-    } else if (c == "store") {
-      need(t, 4, "store int|float KEY N");
-      if (t[1].text == "int")
-        eng().store().set_int(t[2].text, static_cast<int>(number(t[3])));
-      else if (t[1].text == "float")
-        eng().store().set_float(t[2].text, static_cast<float>(number(t[3])));
-      else
-        throw ScriptError("usage: store int|float KEY N");
-    } else if (c == "set") {
-      need(t, 3, "set CLASS.FIELD N");
-      set_field(t[1].text, number(t[2]));
-    } else if (c == "seed") {
-      need(t, 2, "seed N");
-      eng().rng.seed(static_cast<unsigned>(number(t[1])));
-    } else if (c == "load") {
-      need(t, 2, "load SCENE");
-      if (frames_ == 0) {
-        start_scene_ = t[1].text;
-        if (eng().scene()) eng().load_now(start_scene_);
-      } else {
-        eng().request_load(t[1].text);
-      }
-    } else if (c == "wait") {
-      need(t, 2, "wait SECONDS");
-      const double s = number(t[1]);
-      const long n = static_cast<long>(std::ceil(s * 60.0 - 1e-6));
-      for (long i = 0; i < n; ++i) frame();
-    } else if (c == "frames") {
-      need(t, 2, "frames N");
-      const long n = static_cast<long>(number(t[1]));
-      for (long i = 0; i < n; ++i) frame();
-    } else if (c == "call") {
-      if (t.size() != 2 && t.size() != 3) throw ScriptError("usage: call CLASS.METHOD [ARG]");
-      call(t);
-    } else if (c == "enter" || c == "stay" || c == "exit" || c == "collide") {
-      need(t, 2, "enter|stay|exit|collide TAG");
-      contact(c, t[1].text);
-    } else if (c == "click") {
-      need(t, 2, "click REF");
-      GameObject& o = resolve_ref(t[1].text);
-      auto* b = o.get<engine::Button>();
-      if (!b) throw ScriptError("\"" + o.path() + "\" has no button");
-      b->press();
-    } else if (c == "slide") {
-      need(t, 3, "slide REF X");
-      GameObject& o = resolve_ref(t[1].text);
-      auto* s = o.get<engine::Slider>();
-      if (!s) throw ScriptError("\"" + o.path() + "\" has no slider");
-      s->set_value(static_cast<float>(number(t[2])));
-    } else if (c == "speed") {
-      need(t, 2, "speed KMH");
-      auto* v = vehicle().get<driving::VehicleController>();
-      if (!v) throw ScriptError("the vehicle has no driving controller");
-      v->reported_speed = static_cast<float>(number(t[1]));
-    } else if (c == "drive") {
-      // The player's hands on the keys from now on: gas 0..1, brake 0..1, steer -1 (left) .. 1.
-      need(t, 4, "drive GAS BRAKE STEER");
-      piloting_ = false;
-      autopilot_.clear();
-      driving::DriveInput::keyboard = {static_cast<float>(number(t[1])), static_cast<float>(number(t[2])),
-                                       static_cast<float>(number(t[3]))};
-    } else if (c == "drive-to") {
-      // Queued after any earlier points; the point is where REF stands now.
-      need(t, 3, "drive-to REF KMH");
-      const glm::vec3 at = resolve_ref(t[1].text).position();
-      autopilot_.add(at, static_cast<float>(number(t[2])));
-      piloting_ = true;
-    } else if (c == "pointer") {
-      if (t.size() >= 2 && t[1].text == "down" && t.size() == 2) {
-        pending_.pressed = true;
-      } else if (t.size() == 3 && t[1].text == "held") {
-        pending_.held = true;
-        pending_.mouse_x = static_cast<float>(number(t[2]));
-      } else if (t.size() == 2 && t[1].text == "up") {
-        pending_.released = true;
-      } else {
-        throw ScriptError("usage: pointer down | pointer held DX | pointer up");
-      }
-    } else if (c == "expect") {
-      return expect(t);
-    } else if (c == "print") {
-      if (t.size() < 2) throw ScriptError("usage: print QUERY");
-      std::size_t at = 1;
-      Value v = query(t, at);
-      if (at != t.size()) throw ScriptError("unexpected \"" + t[at].text + "\" after the query");
-      std::string q;
-      for (std::size_t i = 1; i < t.size(); ++i) q += (i > 1 ? " " : "") + quoted(t[i]);
-      std::printf("%s %s\n", q.c_str(), engine::to_text(v).c_str());
+  bool store(const ScenarioCommand& c) {
+    if (c.words[0] == "int")
+      eng().store().set_int(c.words[1], static_cast<int>(c.numbers[0]));
+    else
+      eng().store().set_float(c.words[1], static_cast<float>(c.numbers[0]));
+    return true;
+  }
+
+  bool set(const ScenarioCommand& c) {
+    set_field(c.words[0], c.numbers[0]);
+    return true;
+  }
+
+  bool seed(const ScenarioCommand& c) {
+    eng().rng.seed(static_cast<unsigned>(c.numbers[0]));
+    return true;
+  }
+
+  bool load(const ScenarioCommand& c) {
+    if (frames_ == 0) {
+      start_scene_ = c.words[0];
+      if (eng().scene()) eng().load_now(start_scene_);
     } else {
-      throw ScriptError("unknown command \"" + c + "\"");
+      eng().request_load(c.words[0]);
     }
     return true;
   }
 
-  static std::string quoted(const Token& t) { return t.quoted ? "\"" + t.text + "\"" : t.text; }
+  bool wait(const ScenarioCommand& c) {
+    const long n = static_cast<long>(std::ceil(c.numbers[0] * 60.0 - 1e-6));
+    for (long i = 0; i < n; ++i) frame();
+    return true;
+  }
+
+  bool frames(const ScenarioCommand& c) {
+    const long n = static_cast<long>(c.numbers[0]);
+    for (long i = 0; i < n; ++i) frame();
+    return true;
+  }
+
+  bool deliver(const ScenarioCommand& c) {
+    contact(c.name, c.words[0]);
+    return true;
+  }
+
+  bool click(const ScenarioCommand& c) {
+    GameObject& o = resolve_ref(*c.ref);
+    auto* b = o.get<engine::Button>();
+    if (!b) throw ScriptError("\"" + o.path() + "\" has no button");
+    b->press();
+    return true;
+  }
+
+  bool slide(const ScenarioCommand& c) {
+    GameObject& o = resolve_ref(*c.ref);
+    auto* s = o.get<engine::Slider>();
+    if (!s) throw ScriptError("\"" + o.path() + "\" has no slider");
+    s->set_value(static_cast<float>(c.numbers[0]));
+    return true;
+  }
+
+  bool speed(const ScenarioCommand& c) {
+    auto* v = vehicle().get<driving::VehicleController>();
+    if (!v) throw ScriptError("the vehicle has no driving controller");
+    v->reported_speed = static_cast<float>(c.numbers[0]);
+    return true;
+  }
+
+  // The player's hands on the keys from now on: gas 0..1, brake 0..1, steer -1 (left) .. 1.
+  bool drive(const ScenarioCommand& c) {
+    piloting_ = false;
+    autopilot_.clear();
+    driving::DriveInput::keyboard = {static_cast<float>(c.numbers[0]), static_cast<float>(c.numbers[1]),
+                                     static_cast<float>(c.numbers[2])};
+    return true;
+  }
+
+  // Queued after any earlier points; the point is where REF stands now.
+  bool drive_to(const ScenarioCommand& c) {
+    const glm::vec3 at = resolve_ref(*c.ref).position();
+    autopilot_.add(at, static_cast<float>(c.numbers[0]));
+    piloting_ = true;
+    return true;
+  }
+
+  bool pointer(const ScenarioCommand& c) {
+    if (c.words[0] == "down") {
+      pending_.pressed = true;
+    } else if (c.words[0] == "up") {
+      pending_.released = true;
+    } else {
+      pending_.held = true;
+      pending_.mouse_x = static_cast<float>(c.numbers[0]);
+    }
+    return true;
+  }
+
+  bool print(const ScenarioCommand& c) {
+    Value v = query(*c.query);
+    std::printf("%s %s\n", written(c).c_str(), engine::to_text(v).c_str());
+    return true;
+  }
 
   // ---- components by class ----
 
@@ -344,25 +332,17 @@ class Run {
     if (!f->write_number || !f->write_number(c, v)) throw ScriptError(text + " is not a number field");
   }
 
-  void call(const std::vector<Token>& t) {
-    auto dot = t[1].text.find('.');
+  bool call(const ScenarioCommand& cmd) {
+    const std::string& name = cmd.words[0];
+    auto dot = name.find('.');
     if (dot == std::string::npos) throw ScriptError("usage: call CLASS.METHOD [ARG]");
-    const engine::ClassInfo& info = class_info(t[1].text.substr(0, dot));
-    const engine::MethodInfo* m = info.method(t[1].text.substr(dot + 1));
-    if (!m) throw ScriptError("no public method \"" + t[1].text.substr(dot + 1) + "\" in " + info.name);
+    const engine::ClassInfo& info = class_info(name.substr(0, dot));
+    const engine::MethodInfo* m = info.method(name.substr(dot + 1));
+    if (!m) throw ScriptError("no public method \"" + name.substr(dot + 1) + "\" in " + info.name);
     Component* c = find_component(info, false);
     if (!c) throw ScriptError("no live " + info.name);
-    engine::Arg arg;
-    if (t.size() == 3) {
-      double d;
-      if (t[2].quoted || !parse_number(t[2].text, d))
-        arg = t[2].text;
-      else if (t[2].text.find_first_of(".eE") == std::string::npos)
-        arg = static_cast<int>(d);
-      else
-        arg = d;
-    }
-    engine::guarded(*c, [&] { m->call(*c, arg); });
+    engine::guarded(*c, [&] { m->call(*c, cmd.arg); });
+    return true;
   }
 
   // ---- the vehicle and contacts ----
@@ -414,61 +394,36 @@ class Run {
   struct FieldAt {
     const engine::FieldInfo* field;
     Component* component;  // null for a static
-    std::optional<std::size_t> index;
   };
-  // CLASS, FIELD and the optional [i] of a matched reference: the field and whose it is.
-  FieldAt field_at(const std::smatch& m) {
-    const engine::ClassInfo& info = class_info(m[1]);
-    const engine::FieldInfo* f = info.field(m[2]);
-    if (!f) throw ScriptError("no field \"" + m[2].str() + "\" in " + info.name);
+  // The field a reference names and whose it is.
+  FieldAt field_at(const ScenarioRef& ref) {
+    const engine::ClassInfo& info = class_info(ref.class_name);
+    const engine::FieldInfo* f = info.field(ref.field);
+    if (!f) throw ScriptError("no field \"" + ref.field + "\" in " + info.name);
     Component* c = f->is_static ? nullptr : find_component(info, true);
     if (!f->is_static && !c) throw ScriptError("no " + info.name + " in the scene");
-    std::optional<std::size_t> index;
-    if (m[3].matched) index = std::stoul(m[3]);
-    return {f, c, index};
+    return {f, c};
   }
 
-  GameObject& resolve_ref(const std::string& text) {
-    if (!text.empty() && text[0] == '/') {
-      // An object by its path from the scene root: "/Canvas/Settings/Close", "#k" for child k.
+  GameObject& resolve_ref(const ScenarioRef& ref) {
+    if (ref.is_path) {
       ensure_scene();
-      GameObject* o = eng().scene()->find_path(text);
-      if (!o) throw ScriptError("no object \"" + text + "\"");
+      GameObject* o = eng().scene()->find_path(ref.text);
+      if (!o) throw ScriptError("no object \"" + ref.text + "\"");
       return *o;
     }
-    static const std::regex re(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*)(?:\[(\d+)\])?((?:/\d+)*)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, re)) throw ScriptError("\"" + text + "\" is not a reference CLASS.FIELD[i]/k");
-    auto [f, c, index] = field_at(m);
+    auto [f, c] = field_at(ref);
     try {
-      GameObject* o = f->target ? f->target(c, index) : nullptr;
-      if (!o) throw ScriptError(text + " is not a reference");
-      std::string rest = m[4];
-      std::size_t pos = 0;
-      while (pos < rest.size()) {
-        std::size_t next = rest.find('/', pos + 1);
-        std::size_t k = std::stoul(rest.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
-        o = &o->child(k);
-        pos = next == std::string::npos ? rest.size() : next;
-      }
+      GameObject* o = f->target ? f->target(c, ref.index) : nullptr;
+      if (!o) throw ScriptError(ref.text + " is not a reference");
+      for (std::size_t k : ref.children) o = &o->child(k);
       return *o;
     } catch (const engine::MissingReference& e) {
-      throw ScriptError(text + ": " + e.what());
+      throw ScriptError(ref.text + ": " + e.what());
     }
   }
 
   // ---- queries ----
-
-  const Token& next(const std::vector<Token>& t, std::size_t& at, const char* what) {
-    if (at >= t.size()) throw ScriptError(std::string("missing ") + what);
-    return t[at++];
-  }
-
-  static bool has_ref(const std::vector<Token>& t, std::size_t at) {
-    static const std::set<std::string> ops{"==", "!=", "<", "<=", ">", ">="};
-    return at < t.size() && !ops.count(t[at].text) &&
-           (t[at].text.find('.') != std::string::npos || t[at].text.rfind('/', 0) == 0);
-  }
 
   template <class T>
   T& component_on(GameObject& o, const char* what) {
@@ -479,10 +434,10 @@ class Run {
 
   engine::AudioSource& audio_of(GameObject& o) { return component_on<engine::AudioSource>(o, "audio source"); }
 
-  Value query(const std::vector<Token>& t, std::size_t& at) {
-    const Token& head = next(t, at, "a query");
-    const std::string& q = head.text;
+  Value query(const ScenarioQuery& query) {
+    const std::string& q = query.name;
     auto& e = eng();
+    auto ref = [&]() -> GameObject& { return resolve_ref(*query.ref); };
     if (q == "scene") { ensure_scene(); return e.scene()->name(); }
     if (q == "timescale") return static_cast<double>(e.clock.time_scale);
     if (q == "volume") return static_cast<double>(e.listener.volume);
@@ -491,19 +446,16 @@ class Run {
     if (q == "sleeptimeout") return static_cast<double>(e.platform().sleep_timeout);
     if (q == "memory") return static_cast<double>(e.platform().memory_mb);
     if (q == "saved") {
-      const std::string kind = next(t, at, "int or float").text;
-      const std::string key = next(t, at, "a key").text;
-      if (kind == "int") return static_cast<double>(e.store().get_int(key));
-      if (kind == "float") return static_cast<double>(e.store().get_float(key));
-      throw ScriptError("usage: saved int|float KEY");
+      const std::string& key = query.words[1];
+      if (query.words[0] == "int") return static_cast<double>(e.store().get_int(key));
+      return static_cast<double>(e.store().get_float(key));
     }
-    if (q == "events") return static_cast<double>(e.analytics().count(next(t, at, "an event name").text));
-    if (q == "logged") return static_cast<double>(e.platform().logged(next(t, at, "a log line").text));
+    if (q == "events") return static_cast<double>(e.analytics().count(query.words[0]));
+    if (q == "logged") return static_cast<double>(e.platform().logged(query.words[0]));
     if (q == "adverts") {
-      const std::string kind = next(t, at, "an advert kind").text;
       for (auto k : {engine::AdKind::hide, engine::AdKind::top_left, engine::AdKind::top_right,
                      engine::AdKind::rectangle, engine::AdKind::interstitial})
-        if (kind == engine::ad_kind_name(k)) return static_cast<double>(e.adverts().count(k));
+        if (query.words[0] == engine::ad_kind_name(k)) return static_cast<double>(e.adverts().count(k));
       throw ScriptError("advert kinds: hide top-left top-right rectangle interstitial");
     }
     if (q == "opened") return e.platform().last_opened;
@@ -515,14 +467,12 @@ class Run {
       return fmt2(a.r) + " " + fmt2(a.g) + " " + fmt2(a.b) + " " + fmt2(a.a);
     }
     if (q == "exists") {
-      const std::string tag = next(t, at, "a tag").text;
       ensure_scene();
       int n = 0;
-      e.scene()->for_each_object([&](GameObject& o) { n += o.tag == tag && o.is_live(); });
+      e.scene()->for_each_object([&](GameObject& o) { n += o.tag == query.words[0] && o.is_live(); });
       return static_cast<double>(n);
     }
-    if (q == "position" && has_ref(t, at)) return position_text(resolve_ref(next(t, at, "a reference").text));
-    if (q == "position") return position_text(vehicle());
+    if (q == "position") return position_text(query.ref ? ref() : vehicle());
     if (q == "drag") return static_cast<double>(component_on<engine::RigidBody>(vehicle(), "rigid body").drag());
     if (q == "kinematic") return component_on<engine::RigidBody>(vehicle(), "rigid body").kinematic();
     if (q == "topspeed")
@@ -531,38 +481,29 @@ class Run {
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").current_speed());
     if (q == "door") return door_of(vehicle());
     if (q == "arrived") return autopilot_.arrived();
-    if (q == "active") return resolve_ref(next(t, at, "a reference").text).is_live();
-    if (q == "enabled") return enabled_of(next(t, at, "a reference").text);
-    if (q == "text") return component_on<engine::Text>(resolve_ref(next(t, at, "a reference").text), "text").text;
-    if (q == "interactable")
-      return component_on<engine::Button>(resolve_ref(next(t, at, "a reference").text), "button").interactable;
-    if (q == "fill")
-      return static_cast<double>(component_on<engine::Image>(resolve_ref(next(t, at, "a reference").text), "image").fill());
-    if (q == "value")
-      return static_cast<double>(component_on<engine::Slider>(resolve_ref(next(t, at, "a reference").text), "slider").value());
-    if (q == "farclip")
-      return static_cast<double>(component_on<engine::Camera>(resolve_ref(next(t, at, "a reference").text), "camera").far_clip);
-    if (q == "played") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).played);
-    if (q == "stopped") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).stopped);
-    if (q == "paused") return static_cast<double>(audio_of(resolve_ref(next(t, at, "a reference").text)).paused);
+    if (q == "active") return ref().is_live();
+    if (q == "enabled") return enabled_of(ref());
+    if (q == "text") return component_on<engine::Text>(ref(), "text").text;
+    if (q == "interactable") return component_on<engine::Button>(ref(), "button").interactable;
+    if (q == "fill") return static_cast<double>(component_on<engine::Image>(ref(), "image").fill());
+    if (q == "value") return static_cast<double>(component_on<engine::Slider>(ref(), "slider").value());
+    if (q == "farclip") return static_cast<double>(component_on<engine::Camera>(ref(), "camera").far_clip);
+    if (q == "played") return static_cast<double>(audio_of(ref()).played);
+    if (q == "stopped") return static_cast<double>(audio_of(ref()).stopped);
+    if (q == "paused") return static_cast<double>(audio_of(ref()).paused);
     if (q == "offset") {
-      auto& r = component_on<engine::Renderer>(resolve_ref(next(t, at, "a reference").text), "renderer");
+      auto& r = component_on<engine::Renderer>(ref(), "renderer");
       return fmt2(r.texture_offset.x) + " " + fmt2(r.texture_offset.y);
     }
-    if (q == "param") {
-      GameObject& o = resolve_ref(next(t, at, "a reference").text);
-      const std::string name = next(t, at, "a parameter name").text;
-      return component_on<engine::Animator>(o, "animator").get_bool(name);
-    }
+    if (q == "param") return component_on<engine::Animator>(ref(), "animator").get_bool(query.words[0]);
     if (q == "copies") {
-      const std::string ref = next(t, at, "a template reference").text;
-      Value name = field_value(ref);
-      if (!std::holds_alternative<std::string>(name)) throw ScriptError(ref + " is not a template");
+      Value name = field_value(*query.ref);
+      if (!std::holds_alternative<std::string>(name)) throw ScriptError(query.ref->text + " is not a template");
       ensure_scene();
       return static_cast<double>(e.scene()->copies(std::get<std::string>(name)));
     }
-    if (q.find('.') != std::string::npos && !head.quoted) return field_value(q);
-    throw ScriptError("unknown query \"" + q + "\"");
+    if (q == "field") return field_value(*query.ref);
+    throw ScriptError("unknown query \"" + q + "\"");  // the parser knows every query
   }
 
   static std::string position_text(const GameObject& o) {
@@ -585,65 +526,27 @@ class Run {
     throw ScriptError("the vehicle has no door (\"_bus_door\")");
   }
 
-  Value enabled_of(const std::string& ref) {
-    GameObject& o = resolve_ref(ref);
+  Value enabled_of(GameObject& o) {
     if (auto* cam = o.get<engine::Camera>()) return cam->enabled();
     if (auto* an = o.get<engine::Animator>()) return an->enabled();
     if (!o.components().empty()) return o.components().front()->enabled();
     throw ScriptError("\"" + o.path() + "\" has no camera, animator or behaviour");
   }
 
-  Value field_value(const std::string& text) {
-    static const std::regex re(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*)(?:\[(\d+)\])?$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, re)) throw ScriptError("\"" + text + "\" is not CLASS.FIELD or CLASS.FIELD[i]");
-    auto [f, c, index] = field_at(m);
+  Value field_value(const ScenarioRef& ref) {
+    auto [f, c] = field_at(ref);
     try {
-      Value v = f->read ? f->read(c, index) : Value{};
-      if (std::holds_alternative<std::monostate>(v)) throw ScriptError(text + " is not a number or a text");
+      Value v = f->read ? f->read(c, ref.index) : Value{};
+      if (std::holds_alternative<std::monostate>(v)) throw ScriptError(ref.text + " is not a number or a text");
       return v;
     } catch (const engine::MissingReference& e) {
-      throw ScriptError(text + ": " + e.what());
+      throw ScriptError(ref.text + ": " + e.what());
     }
   }
 
-  Value literal_or_query(const std::vector<Token>& t, std::size_t& at) {
-    const Token& v = next(t, at, "a value");
-    if (!v.quoted && v.text.size() >= 2 && v.text.front() == '(') {
-      // A query in parentheses: gather the tokens up to the closing one.
-      std::vector<Token> inner;
-      std::string first = v.text.substr(1);
-      bool closed = false;
-      auto push = [&](Token tok) {
-        if (!tok.quoted && !tok.text.empty() && tok.text.back() == ')') {
-          tok.text.pop_back();
-          closed = true;
-        }
-        if (!tok.text.empty() || tok.quoted) inner.push_back(tok);
-      };
-      push(Token{first, false});
-      while (!closed && at < t.size()) push(t[at++]);
-      if (!closed) throw ScriptError("unclosed parenthesis");
-      std::size_t i = 0;
-      Value r = query(inner, i);
-      if (i != inner.size()) throw ScriptError("unexpected \"" + inner[i].text + "\" in the parenthesised query");
-      return r;
-    }
-    if (v.text == "(") throw ScriptError("write the query right after the parenthesis: (position ...)");
-    double d;
-    if (!v.quoted && parse_number(v.text, d)) return d;
-    if (!v.quoted && (v.text == "true" || v.text == "false")) return v.text == "true";
-    return v.text;
-  }
-
-  bool expect(const std::vector<Token>& t) {
-    std::size_t at = 1;
-    Value got = query(t, at);
-    const Token& op = next(t, at, "an operator");
-    static const std::set<std::string> ops{"==", "!=", "<", "<=", ">", ">="};
-    if (!ops.count(op.text)) throw ScriptError("unknown operator \"" + op.text + "\"");
-    Value want = literal_or_query(t, at);
-    if (at != t.size()) throw ScriptError("unexpected \"" + t[at].text + "\" after the value");
+  bool expect(const ScenarioCommand& c) {
+    Value got = query(*c.query);
+    Value want = c.value_query ? query(*c.value_query) : c.value;
     int cmp = 0;
     bool comparable = true;
     if (std::holds_alternative<double>(got) && std::holds_alternative<double>(want)) {
@@ -651,7 +554,7 @@ class Run {
       cmp = std::fabs(a - b) <= 0.0001 ? 0 : (a < b ? -1 : 1);
     } else if (std::holds_alternative<bool>(got) && std::holds_alternative<bool>(want)) {
       cmp = std::get<bool>(got) == std::get<bool>(want) ? 0 : 1;
-      if (op.text != "==" && op.text != "!=") comparable = false;
+      if (c.op != "==" && c.op != "!=") comparable = false;
     } else if (std::holds_alternative<std::string>(got) && std::holds_alternative<std::string>(want)) {
       cmp = std::get<std::string>(got).compare(std::get<std::string>(want));
       cmp = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
@@ -660,14 +563,10 @@ class Run {
     }
     bool pass = false;
     if (comparable) {
-      const std::string& o = op.text;
+      const std::string& o = c.op;
       pass = o == "==" ? cmp == 0 : o == "!=" ? cmp != 0 : o == "<" ? cmp < 0 : o == "<=" ? cmp <= 0 : o == ">" ? cmp > 0 : cmp >= 0;
     }
-    if (!pass) {
-      std::string q;
-      for (std::size_t i = 1; i < t.size(); ++i) q += (i > 1 ? " " : "") + quoted(t[i]);
-      std::printf("%s:%d: expected %s got %s\n", file_.c_str(), line_no_, q.c_str(), show(got).c_str());
-    }
+    if (!pass) std::printf("%s:%d: expected %s got %s\n", file_.c_str(), line_no_, written(c).c_str(), show(got).c_str());
     return pass;
   }
 

@@ -68,6 +68,20 @@ TEST_F(ScriptRunnerTest, MistakesInAScenarioFailItsFileWithTheLine) {
   EXPECT_NE(r.out.find(typo + ":1: unknown command \"wiat\""), std::string::npos) << r.out;
 }
 
+TEST_F(ScriptRunnerTest, AHostileLineFailsItsFileBeforeItRunsAndTheOthersStillRun) {
+  const std::string hostile = file("hostile.scn",
+                                   "store int TotalCash 500\n"
+                                   "print saved int TotalCash\n"
+                                   "wait 1e7\n");
+  const std::string good = file("good.scn", "expect saved int TotalCash == 0\nwait 0.1\n");
+  Result r = run("script " + hostile + " " + good);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(hostile + ":3: \"1e7\" is out of range for wait (0 to 3600 seconds)"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("saved int TotalCash 500"), std::string::npos) << "ran before the file was checked";
+  EXPECT_NE(r.out.find("1 passed, 1 failed"), std::string::npos) << r.out;
+}
+
 TEST_F(ScriptRunnerTest, EachFileStartsFreshUnlessTheyShareASave) {
   const std::string a = file("a.scn", "store int TotalCash 700\nexpect saved int TotalCash == 700\n");
   const std::string b = file("b.scn", "expect saved int TotalCash == 0\n");
