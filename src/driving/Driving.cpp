@@ -10,6 +10,7 @@ namespace driving {
 
 int Settings::control_scheme = 0;
 DriveInput DriveInput::keyboard, DriveInput::tilt;
+DriveKeys DriveKeys::held;
 
 namespace {
 void add_buttons(const engine::GameObject& o, DriveInput& in) {
@@ -30,14 +31,21 @@ void add_buttons(const engine::GameObject& o, DriveInput& in) {
 }
 }  // namespace
 
-DriveInput gather_input() {
+bool controls_live() {
   // The on-screen controls object gates every input: while staged scenes hide it, the bus is
   // not the player's. A scene without one (a bare test scene) takes the keyboard as it is.
   const auto& controls = DriveControls::all();
   bool any_live = controls.empty();
   for (const DriveControls* c : controls) any_live = any_live || c->is_live();
-  if (!any_live) return {};
+  return any_live;
+}
+
+DriveInput gather_input() {
+  if (!controls_live()) return {};
+  const auto& controls = DriveControls::all();
   DriveInput in = DriveInput::keyboard;
+  if (DriveKeys::held.gas) in.throttle += 1.0f;
+  if (DriveKeys::held.brake) in.brake += 1.0f;
   // Tilt only when the player chose it: a resting phone must not steer the other schemes.
   if (Settings::control_scheme == 1) {
     in.throttle += DriveInput::tilt.throttle;
@@ -59,6 +67,7 @@ namespace engine {
 void register_driving_components() {
   register_component<driving::VehicleController>("VehicleController");
   register_component<driving::CameraRig>("CameraRig");
+  register_component<driving::CameraButton>("CameraButton");
   register_component<driving::DriveButton>("DriveButton");
   register_component<driving::DriveControls>("DriveControls");
 }

@@ -40,7 +40,8 @@ void VehicleController::describe(engine::Describe<VehicleController>& d) {
       .field("wheel_radius", &VehicleController::wheel_radius)
       .field("suspension", &VehicleController::suspension)
       .field("ride_height", &VehicleController::ride_height)
-      .field("grip", &VehicleController::grip);
+      .field("grip", &VehicleController::grip)
+      .field("engine_braking", &VehicleController::engine_braking);
 }
 
 float VehicleController::current_speed() const {
@@ -68,6 +69,17 @@ float VehicleController::yaw_inertia(const engine::RigidBody& body) const {
   return body.mass / 12.0f * (extent.x * extent.x + extent.z * extent.z);
 }
 
+DriveInput VehicleController::player_input(float dt) {
+  if (object().tag != "Player" || !controls_live()) {
+    keys_.reset();  // the wheel is straight when the controls come back
+    return {};
+  }
+  DriveInput in = gather_input();
+  const int keys = (DriveKeys::held.right ? 1 : 0) - (DriveKeys::held.left ? 1 : 0);
+  in.steer = std::clamp(in.steer + keys_.update(keys, dt, current_speed()), -1.0f, 1.0f);
+  return in;
+}
+
 float VehicleController::steer_limit(float speed) const {
   float limit = std::max(max_steer, 0.0f);
   if (speed > 0.1f)
@@ -81,7 +93,7 @@ void VehicleController::update() {
   auto* rb = object().get<engine::RigidBody>();
   if (!rb || rb->kinematic() || !rb->body) return;
 
-  const DriveInput in = object().tag == "Player" ? gather_input() : DriveInput{};
+  const DriveInput in = player_input(dt);
   const float mass = std::max(rb->mass, 0.001f);
   const glm::quat rot = object().rotation();
   const glm::vec3 origin = object().position();
@@ -165,6 +177,9 @@ void VehicleController::update() {
     along += std::clamp(hold, -cap, cap);
   } else {
     resist += rolling_resistance * mass * gravity;
+    // Off the pedals the engine holds the bus back, fading out at walking pace where the hold takes over.
+    if (throttle == 0.0f && brake == 0.0f)
+      resist += std::max(engine_braking, 0.0f) * mass * clamp01(std::fabs(v_ahead) / speed_band);
     const float stop = mass * std::fabs(v_ahead) / dt;
     along -= std::copysign(std::min(resist, stop), v_ahead);
   }

@@ -23,6 +23,8 @@ class DrivingTest : public EngineTest {
     EngineTest::SetUp();
     DriveInput::keyboard = {};
     DriveInput::tilt = {};
+    driving::DriveKeys::held = {};
+    driving::CameraRig::view = driving::CameraRig::chase;
     // Tiles rather than one huge box: ray casts against very large boxes lose precision.
     for (int x = -2; x < 2; ++x)
       for (int z = -3; z < 12; ++z) {
@@ -34,6 +36,8 @@ class DrivingTest : public EngineTest {
   void TearDown() override {
     DriveInput::keyboard = {};
     DriveInput::tilt = {};
+    driving::DriveKeys::held = {};
+    driving::CameraRig::view = driving::CameraRig::chase;
     EngineTest::TearDown();
   }
 
@@ -126,7 +130,7 @@ TEST_F(DrivingTest, DragSixStopsTheBusWhileNoDragCoasts) {
   ASSERT_GT(speed_up_to(bus, 50.0f), 0.0);
   auto& rb = *bus.get<engine::RigidBody>();
   seconds(1.5);
-  EXPECT_GT(controller(bus).current_speed(), 45.0f);  // coasting barely slows
+  EXPECT_GT(controller(bus).current_speed(), 40.0f);  // coasting in gear slows only a few km/h a second
   rb.set_drag(6.0f);
   seconds(1.5);
   EXPECT_LT(std::fabs(controller(bus).current_speed()), 1.0f);
@@ -281,6 +285,129 @@ TEST_F(DrivingTest, CameraRigSitsBehindThePlayerAndLooksAtIt) {
   frames(180);
   const glm::vec3 now_behind = bus.position() - forward(bus) * rig.distance + glm::vec3(0.0f, rig.height, 0.0f);
   EXPECT_LT(glm::distance(rig_object.position(), now_behind), 0.5f);
+}
+
+TEST_F(DrivingTest, CoastingInGearSlowsAFewKmhASecondAndThenHolds) {
+  auto& bus = make_bus();
+  seconds(1.0);
+  ASSERT_GT(speed_up_to(bus, 50.0f), 0.0);
+  const float was = controller(bus).current_speed();
+  seconds(2.0);
+  const float per_second = (was - controller(bus).current_speed()) / 2.0f;
+  EXPECT_GT(per_second, 2.0f);
+  EXPECT_LT(per_second, 6.0f);
+  seconds(20.0);
+  EXPECT_LT(std::fabs(controller(bus).current_speed()), 0.5f) << "it stops and does not roll back";
+}
+
+TEST_F(DrivingTest, SteeringKeysRampInThroughTheBusAndCentreBack) {
+  auto& bus = make_bus();
+  seconds(1.0);
+  auto& vc = controller(bus);
+  driving::DriveKeys::held.right = true;
+  frames(6);  // a tap
+  const float tap = vc.steer_angle();
+  seconds(1.0);
+  const float held = vc.steer_angle();
+  EXPECT_GT(tap, 0.0f);
+  EXPECT_LT(tap, held * 0.5f) << "a tap turns the wheels a little, a held key all the way";
+  EXPECT_NEAR(held, vc.steer_limit(0.0f), 1.0f);
+  driving::DriveKeys::held.right = false;
+  seconds(1.0);
+  EXPECT_LT(std::fabs(vc.steer_angle()), 1.0f) << "let go, the wheels come straight";
+}
+
+// The ramp alone, a step at a time: (keys, seconds held, speed) -> steering input.
+TEST(SteerRampTest, RampsInCentresBackAndLocksLessAtSpeed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, float>> keys;  // direction held for seconds, in turn
+    float kmh;
+    float low, high;
+  };
+  const Case cases[] = {
+      {"a tenth of a second is a fifth of the lock", {{1, 0.1f}}, 0.0f, 0.18f, 0.22f},
+      {"held, full lock", {{1, 1.0f}}, 0.0f, 1.0f, 1.0f},
+      {"left likewise", {{-1, 1.0f}}, 0.0f, -1.0f, -1.0f},
+      {"let go, straight in a quarter second", {{1, 1.0f}, {0, 0.25f}}, 0.0f, 0.0f, 0.0f},
+      {"swapping keys centres quickly, then ramps", {{1, 1.0f}, {-1, 0.4f}}, 0.0f, -0.35f, -0.28f},
+      {"at 50 km/h less lock", {{1, 2.0f}}, 50.0f, 0.74f, 0.76f},
+      {"at top speed half", {{1, 2.0f}}, 120.0f, 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    driving::SteerRamp ramp;
+    float v = 0.0f;
+    for (auto [dir, secs] : c.keys)
+      for (int f = 0; f < static_cast<int>(std::lround(secs * 60.0f)); ++f) v = ramp.update(dir, 1.0f / 60.0f, c.kmh);
+    EXPECT_GE(v, c.low - 1e-4f) << c.what;
+    EXPECT_LE(v, c.high + 1e-4f) << c.what;
+  }
+}
+
+TEST_F(DrivingTest, CameraHeadingLagsATurnThenSettlesBehind) {
+  auto& bus = make_bus();
+  bus.local_position = {0.0f, 0.0f, 50.0f};
+  auto& rig_object = scene().create_object("drv_cam");
+  add<engine::Camera>(rig_object);
+  auto& rig = add<driving::CameraRig>(rig_object);
+  frames(1);
+  // The bus swings to face +x: at first the camera still looks along +z, so the turn shows.
+  bus.set_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
+  frames(12);
+  const glm::vec3 view = forward(rig_object);
+  EXPECT_GT(view.z, 0.5f) << "the view still faces mostly the old way";
+  EXPECT_GT(view.x, 0.1f) << "but has begun to swing";
+  seconds(4.0);
+  const glm::vec3 behind = bus.position() - forward(bus) * rig.distance + glm::vec3(0.0f, rig.height, 0.0f);
+  EXPECT_LT(glm::distance(rig_object.position(), behind), 0.5f);
+}
+
+TEST_F(DrivingTest, CameraPullsInBeforeAWallAndGoesBackOutOnceClear) {
+  auto& bus = make_bus();
+  bus.local_position = {0.0f, 0.0f, 50.0f};
+  auto& wall = scene().create_object("Wall");
+  wall.local_position = {0.0f, 3.0f, 43.0f};  // across the way to the chase spot, 7 m behind the bus
+  auto& box = add<engine::BoxCollider>(wall);
+  box.size = {20.0f, 6.0f, 1.0f};
+  auto& rig_object = scene().create_object("drv_cam");
+  add<engine::Camera>(rig_object);
+  add<driving::CameraRig>(rig_object);
+  for (int f = 0; f < 120; ++f) {
+    frames(1);
+    ASSERT_GT(rig_object.position().z, 43.5f + 0.3f) << "frame " << f << ": the lens stays on the bus's side";
+  }
+  EXPECT_LT(rig_object.position().z, 50.0f);
+  wall.set_active(false);
+  seconds(4.0);
+  EXPECT_LT(rig_object.position().z, 40.0f) << "out again to the chase distance";
+}
+
+TEST_F(DrivingTest, CameraButtonCyclesChaseFarAndTheDriversSeat) {
+  auto& bus = make_bus();
+  bus.local_position = {0.0f, 0.0f, 50.0f};
+  auto& rig_object = scene().create_object("drv_cam");
+  add<engine::Camera>(rig_object);
+  add<driving::CameraRig>(rig_object);
+  auto& button = add<driving::CameraButton>(scene().create_object("CameraButton"));
+  frames(2);
+  const float chase = glm::distance(rig_object.position(), bus.position());
+  button.next_view();
+  frames(2);
+  const float far = glm::distance(rig_object.position(), bus.position());
+  EXPECT_GT(far, chase + 5.0f);
+  button.next_view();
+  frames(2);
+  // The driver's seat: inside the front of the body box, looking ahead.
+  const glm::vec3 local = glm::inverse(bus.rotation()) * (rig_object.position() - bus.position());
+  EXPECT_LT(std::fabs(local.x), 1.25f);
+  EXPECT_GT(local.z, 3.0f);
+  EXPECT_LT(local.z, 5.5f);
+  EXPECT_GT(local.y, 1.5f);
+  EXPECT_GT(glm::dot(forward(rig_object), forward(bus)), 0.98f);
+  button.next_view();
+  frames(2);
+  EXPECT_EQ(driving::CameraRig::view, driving::CameraRig::chase);
+  EXPECT_NEAR(glm::distance(rig_object.position(), bus.position()), chase, 0.5f);
 }
 
 }  // namespace

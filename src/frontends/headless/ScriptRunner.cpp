@@ -123,6 +123,7 @@ class Run {
     driving::Settings::control_scheme = 0;
     driving::DriveInput::keyboard = {};
     driving::DriveInput::tilt = {};
+    driving::DriveKeys::held = {};
   }
 
   engine::Engine& eng() { return *eng_; }

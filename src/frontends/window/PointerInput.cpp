@@ -148,10 +148,13 @@ void PointerInput::move(Pointer& p, glm::vec2 pos, float dx_reference) {
 
 void PointerInput::read_keyboard_and_pad() {
   const Uint8* k = SDL_GetKeyboardState(nullptr);
+  // The keys are digital; the bus's steering ramp turns them into a steering input.
+  driving::DriveKeys& keys = driving::DriveKeys::held;
+  keys.gas = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
+  keys.brake = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
+  keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
+  keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
   driving::DriveInput in;
-  in.throttle = (k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W]) ? 1.0f : 0.0f;
-  in.brake = (k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S]) ? 1.0f : 0.0f;
-  in.steer = ((k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D]) ? 1.0f : 0.0f) - ((k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A]) ? 1.0f : 0.0f);
   if (pad_) {
     auto axis = [&](SDL_GameControllerAxis a) {
       const float v = static_cast<float>(SDL_GameControllerGetAxis(pad_, a)) / 32767.0f;
