@@ -98,6 +98,10 @@ void Slider::describe(Describe<Slider>& d) {
       .field("on_value_changed", &Slider::on_value_changed);
 }
 
+void UiShape::describe(Describe<UiShape>& d) {
+  d.field("kind", &UiShape::kind).field("color", &UiShape::color).field("width", &UiShape::width).field("angle", &UiShape::angle);
+}
+
 void RigidBody::describe(Describe<RigidBody>& d) {
   d.field("mass", &RigidBody::mass)
       .field("center_of_mass", &RigidBody::center_of_mass)
@@ -121,6 +125,7 @@ void register_builtin_components() {
   register_component<Text>("Text");
   register_component<Button>("Button");
   register_component<Slider>("Slider");
+  register_component<UiShape>("UiShape");
   register_component<RigidBody>("RigidBody");
   register_component<BoxCollider>("BoxCollider");
   register_driving_components();

@@ -86,4 +86,18 @@ class Slider : public Component {
   float value_ = 0.0f;
 };
 
+// A flat shape drawn in its rectangle: "arrow" (pointing up), "disc", "polygon" (a convex outline)
+// or "polyline" (a stroke `width` reference pixels wide). Points are in the rectangle's own units, 0..1
+// from its top left; code sets them for polygons and polylines. `angle` turns the whole shape
+// clockwise about the rectangle's centre, in degrees.
+class UiShape : public Component {
+ public:
+  static void describe(Describe<UiShape>& d);
+  std::string kind = "polygon";
+  glm::vec4 color{1.0f};
+  float width = 4.0f;
+  float angle = 0.0f;
+  std::vector<glm::vec2> points;
+};
+
 }  // namespace engine

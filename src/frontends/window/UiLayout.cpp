@@ -52,6 +52,7 @@ void UiLayout::visit(engine::GameObject& o, glm::vec4 parent, int handler) {
     item.button = enabled<engine::Button>(o);
     item.slider = enabled<engine::Slider>(o);
     item.drive = enabled<driving::DriveButton>(o);
+    item.shape = enabled<engine::UiShape>(o);
     item.blocks = item.image || item.button || item.slider || item.drive;
     const int index = static_cast<int>(items_.size());
     if (item.button || item.slider || item.drive) handler = index;

@@ -15,6 +15,7 @@ class Image;
 class Text;
 class Button;
 class Slider;
+class UiShape;
 }  // namespace engine
 namespace driving {
 class DriveButton;
@@ -32,6 +33,7 @@ struct UiItem {
   engine::Button* button = nullptr;
   engine::Slider* slider = nullptr;
   driving::DriveButton* drive = nullptr;
+  engine::UiShape* shape = nullptr;
   bool blocks = false;   // catches the pointer (images and controls do; texts alone do not)
   int handler = -1;      // the nearest item, itself or a parent, with a button, slider or drive button
 };

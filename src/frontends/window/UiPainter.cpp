@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/trigonometric.hpp>
 #include <limits>
 
 #include "driving/Driving.h"
@@ -79,10 +80,12 @@ UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
   gl::GenBuffers(1, &vbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
   gl::BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  gl::GenBuffers(1, &shape_vbo_);
 }
 
 UiPainter::~UiPainter() {
   gl::DeleteBuffers(1, &vbo_);
+  gl::DeleteBuffers(1, &shape_vbo_);
   gl::DeleteProgram(program_);
 }
 
@@ -112,6 +115,68 @@ void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, g
   const float y = rect.y + (rect.w - h) * 0.5f;
   // Whole pixels keep the glyphs sharp.
   quad({std::round(x), std::round(y), w, h}, color, t->id);
+}
+
+void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
+  if (sh.color.a <= 0.0f) return;
+  tris_.clear();
+  const glm::vec2 origin(rect.x, rect.y), size(rect.z, rect.w);
+  auto at = [&](glm::vec2 p) { return origin + p * size; };
+  auto tri = [&](glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+    tris_.push_back(a);
+    tris_.push_back(b);
+    tris_.push_back(c);
+  };
+  auto disc = [&](glm::vec2 c, glm::vec2 r, int n) {
+    for (int i = 0; i < n; ++i) {
+      const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+      const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(n);
+      tri(c, c + r * glm::vec2(std::cos(a0), std::sin(a0)), c + r * glm::vec2(std::cos(a1), std::sin(a1)));
+    }
+  };
+  if (sh.kind == "arrow") {
+    // A head over a shaft, pointing up.
+    tri(at({0.5f, 0.0f}), at({1.0f, 0.55f}), at({0.0f, 0.55f}));
+    tri(at({0.32f, 0.55f}), at({0.68f, 0.55f}), at({0.68f, 1.0f}));
+    tri(at({0.32f, 0.55f}), at({0.68f, 1.0f}), at({0.32f, 1.0f}));
+  } else if (sh.kind == "disc") {
+    disc(at({0.5f, 0.5f}), size * 0.5f, 28);
+  } else if (sh.kind == "polyline") {
+    const float half = std::max(sh.width * scale * 0.5f, 0.5f);
+    for (std::size_t i = 0; i + 1 < sh.points.size(); ++i) {
+      const glm::vec2 a = at(sh.points[i]), b = at(sh.points[i + 1]);
+      const glm::vec2 d = b - a;
+      const float len = std::sqrt(d.x * d.x + d.y * d.y);
+      if (len <= 0.0f) continue;
+      const glm::vec2 n = glm::vec2(-d.y, d.x) / len * half;
+      tri(a + n, b + n, b - n);
+      tri(a + n, b - n, a - n);
+    }
+    // Round joints, so bends have no notches.
+    for (std::size_t i = 1; i + 1 < sh.points.size(); ++i) disc(at(sh.points[i]), glm::vec2(half), 8);
+  } else {
+    for (std::size_t i = 1; i + 1 < sh.points.size(); ++i) tri(at(sh.points[0]), at(sh.points[i]), at(sh.points[i + 1]));
+  }
+  if (tris_.empty()) return;
+  if (sh.angle != 0.0f) {
+    const glm::vec2 c = origin + size * 0.5f;
+    const float a = glm::radians(sh.angle), cs = std::cos(a), sn = std::sin(a);
+    for (glm::vec2& p : tris_) {
+      const glm::vec2 d = p - c;
+      p = c + glm::vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+    }
+  }
+  // The quad program with a unit rectangle places the vertices at their own window pixels.
+  glBindTexture(GL_TEXTURE_2D, textures_.white());
+  gl::Uniform4f(u_rect_, 0.0f, 0.0f, 1.0f, 1.0f);
+  gl::Uniform4f(u_color_, sh.color.r, sh.color.g, sh.color.b, sh.color.a);
+  gl::Uniform1f(u_radius_, 0.0f);
+  gl::BindBuffer(GL_ARRAY_BUFFER, shape_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris_.size() * sizeof(glm::vec2)), tris_.data(), GL_STREAM_DRAW);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris_.size()));
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
 void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
@@ -157,6 +222,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
     } else if (it.button || it.drive) {
       quad(it.rect, kButtonPlate * tint, white, {0, 0, 1, 1}, radius);
     }
+    if (it.shape) shape(*it.shape, it.rect, scale);
     if (it.slider) {
       const engine::Slider& s = *it.slider;
       const float span = s.max_value - s.min_value;

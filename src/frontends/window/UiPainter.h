@@ -1,13 +1,16 @@
 // Draws the laid-out UI over the 3D view: images as (partly filled) rectangles, texts, buttons
 // with their pressed and disabled looks, sliders, and grey placeholders where banners would be.
 #pragma once
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <vector>
 
 #include "frontends/window/Gl.h"
 #include "frontends/window/TextCache.h"
 
 namespace engine {
 class Adverts;
+class UiShape;
 }
 
 namespace window {
@@ -32,11 +35,16 @@ class UiPainter {
   void text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align, glm::vec4 rect,
             bool bold, float scale, long frame);
 
+  // A shape widget as triangles in window pixels, drawn through the same program.
+  void shape(const engine::UiShape& sh, glm::vec4 rect, float scale);
+
   TextureCache& textures_;
   TextCache texts_;
   GLuint program_ = 0, vbo_ = 0;
   GLint u_rect_ = -1, u_screen_ = -1, u_uv_ = -1, u_color_ = -1, u_radius_ = -1, u_tex_ = -1;
   glm::vec4 last_uv_{-1.0f};
+  GLuint shape_vbo_ = 0;
+  std::vector<glm::vec2> tris_;
 };
 
 }  // namespace window
