@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "driving/EngineSound.h"
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
@@ -70,6 +71,7 @@ void register_driving_components() {
   register_component<driving::CameraButton>("CameraButton");
   register_component<driving::DriveButton>("DriveButton");
   register_component<driving::DriveControls>("DriveControls");
+  register_component<driving::EngineSound>("EngineSound");
 }
 
 }  // namespace engine

@@ -31,6 +31,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool play_on_awake = false;
   float volume = 1.0f;
+  float pitch = 1.0f;  // playback speed; volume and pitch may change while it plays
 
   void play();  // from the beginning
   void stop();

@@ -1,6 +1,7 @@
 // The engine's own components, described for the scene loader and the scenario runner.
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/audio/AmbientSound.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
@@ -49,7 +50,8 @@ void AudioSource::describe(Describe<AudioSource>& d) {
   d.field("clip", &AudioSource::clip)
       .field("loop", &AudioSource::loop)
       .field("play_on_awake", &AudioSource::play_on_awake)
-      .field("volume", &AudioSource::volume);
+      .field("volume", &AudioSource::volume)
+      .field("pitch", &AudioSource::pitch);
   d.method("Play", &AudioSource::play).method("Stop", &AudioSource::stop).method("Pause", &AudioSource::pause);
 }
 
@@ -117,6 +119,7 @@ void BoxCollider::describe(Describe<BoxCollider>& d) {
 
 void register_builtin_components() {
   register_component<AudioSource>("AudioSource");
+  register_component<AmbientSound>("AmbientSound");
   register_component<Camera>("Camera");
   register_component<Renderer>("Renderer");
   register_component<Animator>("Animator");

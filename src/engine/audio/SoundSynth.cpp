@@ -1,45 +1,27 @@
 // Sound synthesis: noise bursts through simple filters, tones with envelopes, small tunes.
-#include "frontends/window/SoundSynth.h"
+#include "engine/audio/SoundSynth.h"
+
+#include "engine/audio/SynthParts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-namespace window {
+namespace engine {
 
-const std::string_view kKnownClips[] = {"crash0", "crash1", "crash2", "crash3", "crash4", "door",   "horn",
-                                        "click",  "engine", "music0", "music1", "music2", "beep"};
+// In the order a run needs them: the menu first, then the drive.
+const std::string_view kKnownClips[] = {"click",     "music0",   "music1",       "music2",    "engine_idle", "engine_load",
+                                        "amb_city",  "amb_desert", "amb_snow",   "amb_night", "crash0",      "crash1",
+                                        "crash2",    "crash3",   "crash4",       "door",      "horn",        "engine",
+                                        "squeal",    "air_hiss", "reverse_beep", "indicator", "impact",      "beep"};
 const int kKnownClipCount = static_cast<int>(std::size(kKnownClips));
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : s_(seed ? seed : 1u) {}
-  float next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return static_cast<float>(s_ & 0xffffffu) / 8388607.5f - 1.0f;
-  }
-
- private:
-  std::uint32_t s_;
-};
-
-// One-pole low-pass; cutoff in Hz.
-class LowPass {
- public:
-  LowPass(double cutoff, int rate) : a_(static_cast<float>(1.0 - std::exp(-kTwoPi * cutoff / rate))) {}
-  float operator()(float x) { return y_ += a_ * (x - y_); }
-
- private:
-  float a_;
-  float y_ = 0.0f;
-};
+using synth::kTwoPi;
+using synth::LowPass;
+using synth::Noise;
 
 std::vector<float> crash(int variant, int rate) {
   // Each variant: a different length, body resonance and brightness, so repeated hits vary.
@@ -181,26 +163,23 @@ std::vector<float> beep(int rate) {
   return out;
 }
 
+std::vector<float> menu_and_scene_sound(std::string_view name, int rate) {
+  if (name.size() == 6 && name.substr(0, 5) == "crash" && name[5] >= '0' && name[5] <= '4') return crash(name[5] - '0', rate);
+  if (name.size() == 6 && name.substr(0, 5) == "music" && name[5] >= '0' && name[5] <= '2') return music(name[5] - '0', rate);
+  if (name == "door") return door(rate);
+  if (name == "horn") return horn(rate);
+  if (name == "click") return click(rate);
+  if (name == "engine") return engine_hum(rate);
+  return beep(rate);
+}
+
 }  // namespace
 
 std::vector<float> synthesize(std::string_view name, int rate) {
-  std::vector<float> s;
-  if (name.size() == 6 && name.substr(0, 5) == "crash" && name[5] >= '0' && name[5] <= '4')
-    s = crash(name[5] - '0', rate);
-  else if (name.size() == 6 && name.substr(0, 5) == "music" && name[5] >= '0' && name[5] <= '2')
-    s = music(name[5] - '0', rate);
-  else if (name == "door")
-    s = door(rate);
-  else if (name == "horn")
-    s = horn(rate);
-  else if (name == "click")
-    s = click(rate);
-  else if (name == "engine")
-    s = engine_hum(rate);
-  else
-    s = beep(rate);
+  std::vector<float> s = synth::driving_sound(name, rate);
+  if (s.empty()) s = menu_and_scene_sound(name, rate);
   for (float& x : s) x = std::clamp(x, -1.0f, 1.0f);
   return s;
 }
 
-}  // namespace window
+}  // namespace engine

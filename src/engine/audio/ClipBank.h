@@ -1,0 +1,45 @@
+// The synthesized clips by name, made on a worker thread so that no frame waits for them.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+using Clip = std::vector<float>;  // mono samples in -1..1 at the bank's rate
+using ClipPtr = std::shared_ptr<const Clip>;
+
+// With a worker, every known clip is made in the background in the order a run needs them, and a
+// clip asked for jumps the queue; without one (offline rendering, tests) a clip is made when asked.
+class ClipBank {
+ public:
+  ClipBank(int rate, bool worker);
+  ~ClipBank();
+  ClipBank(const ClipBank&) = delete;
+  ClipBank& operator=(const ClipBank&) = delete;
+
+  // The clip if it is made; otherwise null, and it is made next (at once without a worker).
+  ClipPtr find(const std::string& name);
+  // Waits until every clip asked for so far is made (tests, offline rendering).
+  void wait_idle();
+  int rate() const { return rate_; }
+
+ private:
+  void work();
+
+  const int rate_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::map<std::string, ClipPtr> made_;
+  std::deque<std::string> queue_;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::thread worker_;
+};
+
+}  // namespace engine
