@@ -20,6 +20,8 @@ const char* kUsage =
     "  busline script [--save FILE] [--data DIR] FILE...\n"
     "      run scenario files headless at 60 frames per second; prints one line per failed\n"
     "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"
+    "  busline --bench-render [--frames N] [--memory MB] [--scene NAME]\n"
+    "      the render benchmark (under Xvfb): every scene and tier, frame times next to a bare window\n"
     "  busline --help\n"
     "\n"
     "  --save FILE   the saved progress (default: $XDG_DATA_HOME/busline/save.db); scenarios\n"

@@ -84,14 +84,33 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       if (eq == std::string::npos || v.find('.') > eq || !(in >> n) || !in.eof())
         throw OptionError("--set wants CLASS.FIELD=N, not \"" + v + "\"");
       o.sets.emplace_back(v.substr(0, eq), n);
+    } else if (a == "--bench-render") {
+      o.bench = Options::Bench::render;
+    } else if (a == "--frames") {
+      const std::string& v = value();
+      long n = 0;
+      if (!whole_number(v, n) || n < 1 || n > 100'000) throw OptionError("--frames wants a whole number of frames, not \"" + v + "\"");
+      o.bench_frames = static_cast<int>(n);
+    } else if (a == "--bench-scene") {
+      o.bench = Options::Bench::scene;
+      o.bench_scene = value();
+    } else if (a == "--bench-count") {
+      o.bench_count = value();
+    } else if (a == "--bench-bare") {
+      o.bench = Options::Bench::bare;
+    } else if (a == "--bench-startup") {
+      o.bench = Options::Bench::startup;
     } else {
       throw OptionError("unknown option \"" + a + "\"");
     }
   }
   if (o.screenshot && !have_after) throw OptionError("--screenshot FILE goes with --after SECONDS");
   if (have_after && !o.screenshot) throw OptionError("--after SECONDS goes with --screenshot FILE");
+  // A measured scene is reached through the main menu, which sets the device tier as the game does.
+  if (o.bench == Options::Bench::scene) o.scene = "Mainmenu";
   if (o.save.empty()) o.save = engine::SavedStore::default_path();
   if (!have_memory) o.memory_mb = system_memory_mb();
+  o.memory_given = have_memory;
   return o;
 }
 

@@ -14,12 +14,21 @@ struct Options {
   std::filesystem::path save;      // the saved store
   std::filesystem::path data_dir;  // build.json and scenes/
   int memory_mb = 0;               // what the platform reports as the device's memory
+  bool memory_given = false;       // by --memory, rather than the machine's
   int width = 1280, height = 720;
   std::optional<std::filesystem::path> screenshot;
   double after = 0.0;  // seconds of engine time before the screenshot
   std::string scene;   // "" starts the first scene of the build
   // Game-state statics to set before the first scene ("LevelSelection1.LevelNo" = 3), for demos.
   std::vector<std::pair<std::string, double>> sets;
+
+  // The render benchmark, `--bench-render [--frames N]`, and the runs of itself it starts: one scene
+  // at one tier, a bare window, and the game up to its first main-menu frame.
+  enum class Bench { none, render, scene, bare, startup };
+  Bench bench = Bench::none;
+  int bench_frames = 120;   // measured frames of each scene
+  std::string bench_scene;  // of a scene run: the scene measured, after the main menu has set the tier
+  std::string bench_count;  // of a scene run: CLASS.FIELD, an array whose length it reports (a mode's levels)
 };
 
 struct OptionError : std::runtime_error {

@@ -16,6 +16,7 @@
 #include "frontends/window/Gl.h"
 #include "frontends/window/Options.h"
 #include "frontends/window/PointerInput.h"
+#include "frontends/window/RenderBench.h"
 #include "frontends/window/SceneRenderer.h"
 #include "frontends/window/Screenshot.h"
 #include "frontends/window/SdlAudio.h"
@@ -139,6 +140,7 @@ class Loop {
         running_ = false;
       }
       SDL_GL_SwapWindow(sdl_.window);
+      if (bench_startup_done(opt_, eng_)) running_ = false;
       const Uint64 done = SDL_GetPerformanceCounter();
       stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq);
       stats_.work += static_cast<double>(done - start) / static_cast<double>(freq);
@@ -254,6 +256,8 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: %s (busline --help lists the options)\n", e.what());
     return 2;
   }
+  if (opt.bench == Options::Bench::render) return run_render_bench(opt);
+  if (opt.bench == Options::Bench::bare) return bench_bare_window(opt);
 
   SdlSession sdl;
   engine::EngineConfig cfg;
@@ -325,7 +329,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   int status = 0;
   {
     Loop loop(opt, *eng, sdl, sdl_audio);
-    status = loop.run();
+    status = opt.bench == Options::Bench::scene ? bench_scene(opt, *eng, sdl.window) : loop.run();
   }
   // The engine (its scene's sounds, then the mixer) goes before the GL context and SDL.
   eng.reset();

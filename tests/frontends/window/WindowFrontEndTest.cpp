@@ -163,6 +163,7 @@ TEST_F(WindowFrontEndTest, RejectsBadCommandLinesNamingTheOption) {
       {"--fullscreen", "unknown option \"--fullscreen\""},
       {"--set LevelSelection1.LevelNo", "--set wants CLASS.FIELD=N"},
       {"--set Nobody.LevelNo=3", "Nobody.LevelNo is not a number in the game state"},
+      {"--bench-render --frames 0", "--frames"},
   };
   for (const auto& c : cases) {
     const Result r = run(std::string(BUSLINE_EXE) + " " + c.args);

@@ -1,0 +1,367 @@
+// The render benchmark: the table-making parent and the measured runs it starts of this program.
+#include "frontends/window/RenderBench.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/data/ClassRegistry.h"
+#include "engine/scene/Scene.h"
+#include "frontends/window/Gl.h"
+#include "frontends/window/PointerInput.h"
+#include "frontends/window/SceneRenderer.h"
+#include "frontends/window/TextureCache.h"
+#include "frontends/window/UiLayout.h"
+#include "frontends/window/UiPainter.h"
+
+namespace window {
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
+constexpr int kStartupRuns = 5;
+// Budgets on two cores at 1280x720 (a 60 Hz phone with some room to spare).
+constexpr double kMedianBudget = 12.0, kP95Budget = 16.7, kRssBudgetMb = 120.0, kStartupBudget = 1.5;
+
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU time of the whole process (the main thread and the software rasteriser's threads): steadier than the
+// clock on a busy machine.
+double cpu_ms() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// What a measured run printed and how much memory it held at most.
+struct RunResult {
+  bool ok = false;
+  std::string out;
+  double peak_rss_mb = 0.0;
+  double started_ms = 0.0;  // steady clock when it was started
+};
+
+RunResult run_self(const std::vector<std::string>& args) {
+  RunResult r;
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) return r;
+  std::vector<char*> argv;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  argv.push_back(exe.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  r.started_ms = now_ms();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fd[1], 1);
+    ::dup2(pipe_fd[1], 2);
+    ::close(pipe_fd[0]);
+    ::close(pipe_fd[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fd[1]);
+  if (pid < 0) {
+    ::close(pipe_fd[0]);
+    return r;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_fd[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fd[0]);
+  int status = 0;
+  rusage use{};
+  ::wait4(pid, &status, 0, &use);
+  r.peak_rss_mb = static_cast<double>(use.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+// The numbers after "bench-KEY " in a run's output, or none.
+std::optional<std::vector<double>> numbers(const std::string& out, const std::string& key) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("bench-" + key + " ", 0) != 0) continue;
+    std::istringstream in(line.substr(key.size() + 7));
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+  }
+  return std::nullopt;
+}
+
+void print_failure(const std::string& what, const RunResult& r) {
+  std::printf("%s: the run failed:\n%s\n", what.c_str(), r.out.c_str());
+}
+
+void print_first_frame() { std::printf("bench-first-frame %.3f\n", now_ms()); }
+
+void open_attributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+}
+
+// The length of the array CLASS.FIELD of the first component of that class, or -1.
+double array_length(engine::Engine& eng, const std::string& class_field) {
+  const auto dot = class_field.find('.');
+  const engine::ClassInfo* info = engine::ClassRegistry::instance().find(class_field.substr(0, dot));
+  const engine::FieldInfo* f = info && dot != std::string::npos ? info->field(class_field.substr(dot + 1)) : nullptr;
+  if (!f || !f->read || !eng.scene()) return -1.0;
+  double n = -1.0;
+  eng.scene()->for_each_object([&](engine::GameObject& o) {
+    for (const auto& c : o.components())
+      if (n < 0.0 && c->info() == info)
+        if (const auto v = f->read(c.get(), std::nullopt); std::holds_alternative<double>(v)) n = std::get<double>(v);
+  });
+  return n;
+}
+
+struct SceneSpec {
+  const char* scene;
+  const char* level_static;  // set to each level in turn, or null for a scene without levels
+  const char* level_count;   // the controller's array of levels
+};
+
+const SceneSpec kScenes[] = {
+    {"Mainmenu", nullptr, nullptr},
+    {"Vehicale Selection", nullptr, nullptr},
+    {"Mode Selection", nullptr, nullptr},
+    {"Level Selection_Dangrous Track", nullptr, nullptr},
+    {"Level Selection_Pick and Drop", nullptr, nullptr},
+    {"Gameplay", "LevelSelection1.LevelNo", "Gameplay1.Levels"},
+    {"Gameplay_Pick_Drop", "LevelSelection.LevelNo", "Gameplay2.Levels"},
+};
+
+// A device memory in each tier's band, low to high.
+const int kTierMemory[] = {1024, 3000, 8000};
+
+}  // namespace
+
+Spread spread_of(std::vector<double>& times) {
+  if (times.empty()) return {};
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  const double median = n % 2 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+  const auto at95 = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n))) - 1;
+  return {median, times[std::min(at95, n - 1)]};
+}
+
+int bench_bare_window(const Options& opt) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "busline: cannot start SDL video: %s\n", SDL_GetError());
+    return 1;
+  }
+  open_attributes();
+  SDL_Window* window = SDL_CreateWindow("Busline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width,
+                                        opt.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "busline: no window or OpenGL context: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  auto clear_and_swap = [&] {
+    SDL_PumpEvents();
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+  };
+  clear_and_swap();
+  print_first_frame();
+  for (int i = 0; i < kWarmupFrames; ++i) clear_and_swap();
+  std::vector<double> times;
+  const double cpu_before = cpu_ms();
+  for (int i = 0; i < opt.bench_frames; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    clear_and_swap();
+    times.push_back(ms_since(t));
+  }
+  const double cpu = (cpu_ms() - cpu_before) / opt.bench_frames;
+  const Spread s = spread_of(times);
+  std::printf("bench-frames %.3f %.3f 0 %.3f\n", s.median, s.p95, cpu);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
+  gl::Caps caps;
+  if (std::string missing = gl::load(caps); !missing.empty()) {
+    std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  TextureCache textures(caps);
+  SceneRenderer renderer(caps, textures);
+  UiPainter painter(textures);
+  UiLayout layout;
+  PointerInput pointer;
+  eng.step(kStep);  // the main menu wakes and sets the tier
+  eng.request_load(opt.bench_scene);
+  // Loading panels and opening waits pass without drawing.
+  for (double t = 0.0; t < 4.0; t += kStep) eng.step(kStep);
+  if (!eng.scene() || eng.scene()->name() != eng.resolve_name(opt.bench_scene)) {
+    std::fprintf(stderr, "busline: --bench-scene: \"%s\" did not load\n", opt.bench_scene.c_str());
+    return 1;
+  }
+  long frame = 0, drawn = 0;
+  // One frame as the game's loop makes it: an engine step, the 3D view half a step behind, the UI, the swap.
+  auto draw_frame = [&] {
+    SDL_PumpEvents();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    renderer.remember(eng.scene());
+    eng.step(kStep);
+    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, 0.5f);
+    layout.build(eng.scene(), dw, dh);
+    painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++);
+    SDL_GL_SwapWindow(window);
+  };
+  for (int i = 0; i < kWarmupFrames; ++i) draw_frame();
+  std::vector<double> times;
+  const double cpu_before = cpu_ms();
+  for (int i = 0; i < opt.bench_frames; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    draw_frame();
+    times.push_back(ms_since(t));
+    drawn += renderer.stats().drawn;
+  }
+  const double cpu = (cpu_ms() - cpu_before) / opt.bench_frames;
+  const Spread s = spread_of(times);
+  std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
+              static_cast<double>(drawn) / static_cast<double>(opt.bench_frames), cpu);
+  std::printf("bench-quality %d\n", eng.platform().quality_level);
+  if (!opt.bench_count.empty()) std::printf("bench-count %.0f\n", array_length(eng, opt.bench_count));
+  return 0;
+}
+
+bool bench_startup_done(const Options& opt, engine::Engine& eng) {
+  if (opt.bench != Options::Bench::startup || !eng.scene() || eng.scene()->name() != "Mainmenu") return false;
+  print_first_frame();
+  return true;
+}
+
+int run_render_bench(const Options& opt) {
+  const std::string frames = std::to_string(opt.bench_frames);
+  const std::string window = std::to_string(opt.width) + "x" + std::to_string(opt.height);
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("busline-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  // Every run starts from a fresh store, so the bench never touches the player's progress.
+  auto fresh_save = [&] {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(scratch, ec)) std::filesystem::remove(e.path(), ec);
+    return (scratch / "save.db").string();
+  };
+  const std::vector<std::string> common = {"--data", opt.data_dir.string(), "--window", window, "--frames", frames};
+  auto with = [&](std::vector<std::string> a) {
+    a.insert(a.end(), common.begin(), common.end());
+    a.insert(a.end(), {"--save", fresh_save()});
+    return a;
+  };
+  bool all_ok = true;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int cpu_count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+  std::printf("render benchmark: %s, %s frames a scene, on %d CPUs\n", window.c_str(), frames.c_str(), cpu_count);
+  std::printf("%-34s %4s %9s %9s %9s %6s %8s\n", "scene", "tier", "median", "p95", "CPU", "drawn", "peak RSS");
+
+  const RunResult bare = run_self(with({"--bench-bare"}));
+  const auto bare_frames = numbers(bare.out, "frames");
+  if (!bare.ok || !bare_frames || bare_frames->size() < 4) {
+    print_failure("bare window", bare);
+    return 1;
+  }
+  std::printf("%-34s %4s %6.2f ms %6.2f ms %6.2f ms %6s %5.0f MB\n", "bare window (clear + swap)", "-",
+              (*bare_frames)[0], (*bare_frames)[1], (*bare_frames)[3], "-", bare.peak_rss_mb);
+
+  double worst_rss = 0.0;
+  std::vector<int> memories;
+  if (opt.memory_given)
+    memories.push_back(opt.memory_mb);  // one tier: the one of that memory size
+  else
+    for (const int mb : kTierMemory) memories.push_back(mb);
+  for (const int memory_mb : memories) {
+    for (const SceneSpec& spec : kScenes) {
+      if (!opt.scene.empty() && opt.scene != spec.scene) continue;
+      int levels = spec.level_static ? 1 : 0;
+      for (int level = 0; level < std::max(levels, 1); ++level) {
+        std::vector<std::string> args = {"--bench-scene", spec.scene, "--memory", std::to_string(memory_mb)};
+        std::string label = spec.scene;
+        if (spec.level_static) {
+          args.insert(args.end(), {"--set", std::string(spec.level_static) + "=" + std::to_string(level)});
+          if (level == 0) args.insert(args.end(), {"--bench-count", spec.level_count});
+          label += " level " + std::to_string(level);
+        }
+        const RunResult r = run_self(with(args));
+        const auto f = numbers(r.out, "frames");
+        const auto q = numbers(r.out, "quality");
+        if (!r.ok || !f || f->size() < 4 || !q || q->empty()) {
+          print_failure(label, r);
+          all_ok = false;
+          continue;
+        }
+        if (level == 0 && spec.level_static)
+          if (const auto c = numbers(r.out, "count"); c && !c->empty() && (*c)[0] > 0) levels = static_cast<int>((*c)[0]);
+        worst_rss = std::max(worst_rss, r.peak_rss_mb);
+        const bool over = (*f)[0] > kMedianBudget || (*f)[1] > kP95Budget || r.peak_rss_mb > kRssBudgetMb;
+        std::printf("%-34s %4.0f %6.2f ms %6.2f ms %6.2f ms %6.0f %5.0f MB%s\n", label.c_str(), (*q)[0], (*f)[0],
+                    (*f)[1], (*f)[3], (*f)[2], r.peak_rss_mb, over ? "  over budget" : "");
+        std::fflush(stdout);
+      }
+    }
+  }
+
+  // Start-up: from starting the program to the first presented frame, the game's of its main menu.
+  std::vector<double> game_ms, bare_ms;
+  double game_rss = 0.0;
+  for (int i = 0; i < kStartupRuns; ++i) {
+    for (bool game : {false, true}) {
+      const RunResult r =
+          run_self(with(game ? std::vector<std::string>{"--bench-startup", "--memory", "3000"} : std::vector<std::string>{"--bench-bare"}));
+      const auto at = numbers(r.out, "first-frame");
+      if (!r.ok || !at || at->empty()) {
+        print_failure(game ? "start-up" : "bare start-up", r);
+        return 1;
+      }
+      (game ? game_ms : bare_ms).push_back((*at)[0] - r.started_ms);
+      if (game) game_rss = std::max(game_rss, r.peak_rss_mb);
+    }
+  }
+  const Spread g = spread_of(game_ms), b = spread_of(bare_ms);
+  std::printf("start-up to the first main-menu frame: %.0f ms, a bare window %.0f ms: %.2fx (peak RSS %.0f MB)%s\n",
+              g.median, b.median, g.median / b.median, game_rss,
+              g.median > kStartupBudget * b.median ? "  over budget" : "");
+  std::printf("CPU: the process's CPU time a frame, its rasteriser threads included (steadier on a busy machine)\n");
+  std::printf("budgets: median <= %.0f ms, p95 <= %.1f ms, peak RSS <= %.0f MB, start-up <= %.1fx the bare window\n",
+              kMedianBudget, kP95Budget, kRssBudgetMb, kStartupBudget);
+  std::printf("largest peak RSS of a scene: %.0f MB\n", worst_rss);
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return all_ok ? 0 : 1;
+}
+
+}  // namespace window
