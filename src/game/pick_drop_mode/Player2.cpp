@@ -5,6 +5,7 @@
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "game/core/FailReason.h"
 #include "game/front_end/LevelSelection.h"
 #include "game/pick_drop_mode/Gameplay2.h"
 
@@ -69,7 +70,10 @@ engine::Sequence Player2::DelayRigid() {
 
 void Player2::on_trigger_enter(engine::GameObject& other) {
   const int n = LevelSelection::LevelNo;
-  if (other.tag == "Fail") manager->fail();
+  if (other.tag == "Fail") {
+    FailReason::note(other);
+    manager->fail();
+  }
   if (other.tag == "Pick") {
     if (n == 4) manager->Anim[0]->set_enabled(true);
     if (n == 5) manager->Anim[1]->set_enabled(true);
@@ -120,7 +124,10 @@ engine::Sequence Player2::crash(engine::ObjRef hit) {
     manager->manage_Sound->set_active(true);
     manager->Audio += 1;
     if (manager->Audio >= 5) manager->Audio = 0;
-    if (hit->tag == "Fail_Drive") manager->fail();
+    if (hit->tag == "Fail_Drive") {
+      FailReason::note(*hit);
+      manager->fail();
+    }
   });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "game/core/FailReason.h"
 #include "game/front_end/LevelSelection1.h"
 #include "game/track_mode/Gameplay1.h"
 
@@ -83,7 +84,10 @@ void Player1::on_trigger_enter(engine::GameObject& other) {
   const int level = LevelSelection1::LevelNo;
   const std::string tag = other.tag;
 
-  if (tag == "Fail") manager->fail();
+  if (tag == "Fail") {
+    FailReason::note(other);
+    manager->fail();
+  }
 
   if (tag == "Complete" && (level == 5 || level == 7)) {
     engine::destroy(other);
@@ -153,7 +157,10 @@ void Player1::on_trigger_exit(engine::GameObject& other) {
   if (other.tag == "Mud") manager->drv_cam->child(1).set_active(false);
 }
 
-void Player1::on_collision_enter(engine::GameObject& other) { start_sequence(collision(other.tag)); }
+void Player1::on_collision_enter(engine::GameObject& other) {
+  if (other.tag == "Fail_Drive") FailReason::note(other);
+  start_sequence(collision(other.tag));
+}
 
 engine::Sequence Player1::collision(std::string other_tag) {
   step([&] {
