@@ -27,7 +27,7 @@ std::vector<float> diesel(int rate, bool load) {
   const int firings = 48;  // eight whole engine cycles
   const auto len = static_cast<std::size_t>(std::lround(firings / firing_hz * rate));
   std::vector<float> out(len, 0.0f);
-  const Mode idle_modes[] = {{68, 0.030, 1.0}, {148, 0.016, 0.75}, {330, 0.008, 0.45}, {760, 0.004, 0.25}, {1600, 0.002, 0.12}};
+  const Mode idle_modes[] = {{68, 0.022, 0.75}, {148, 0.016, 0.8}, {330, 0.008, 0.45}, {760, 0.004, 0.25}, {1600, 0.002, 0.12}};
   const Mode load_modes[] = {{62, 0.045, 1.0}, {135, 0.030, 0.95}, {290, 0.016, 0.7}, {610, 0.008, 0.42}, {1250, 0.004, 0.22}};
   const Mode* modes = load ? load_modes : idle_modes;
   const double cylinder_gain[kCylinders] = {1.0, 0.88, 1.07, 0.93, 1.12, 0.95};  // no two cylinders alike

@@ -8,8 +8,8 @@
 namespace engine {
 
 namespace {
-// Glide times: gains settle in about 15 ms (no zipper noise), pitch in about 40 ms.
-constexpr double kGainGlide = 0.015, kPitchGlide = 0.04;
+// Glide times: gains settle in about 15 ms (no zipper noise), a stop in about 5 ms, pitch in about 40 ms.
+constexpr double kGainGlide = 0.015, kStopGlide = 0.005, kPitchGlide = 0.04;
 
 // Above the knee, loud sums bend smoothly towards full scale instead of clipping.
 float limit(float x) {
@@ -84,6 +84,7 @@ void Mixer::render(float* out, int frames, int channels) {
   std::lock_guard lock(mutex_);
   if (hold_ || frames <= 0) return;
   const float gain_step = static_cast<float>(1.0 - std::exp(-1.0 / (kGainGlide * rate_)));
+  const float stop_step = static_cast<float>(1.0 - std::exp(-1.0 / (kStopGlide * rate_)));
   const float pitch_step = static_cast<float>(1.0 - std::exp(-1.0 / (kPitchGlide * rate_)));
   std::vector<float> mono(static_cast<std::size_t>(frames), 0.0f);
   for (auto it = voices_.begin(); it != voices_.end();) {
@@ -91,9 +92,10 @@ void Mixer::render(float* out, int frames, int channels) {
     bool gone = false;
     if (v.clip && !v.clip->empty() && !v.paused) {
       const Clip& c = *v.clip;
+      const float step = v.stopping ? stop_step : gain_step;
       const double size = static_cast<double>(c.size());
       for (int i = 0; i < frames; ++i) {
-        v.gain += (v.target_gain - v.gain) * gain_step;
+        v.gain += (v.target_gain - v.gain) * step;
         v.pitch += (v.target_pitch - v.pitch) * pitch_step;
         const auto k = static_cast<std::size_t>(v.position);
         const float frac = static_cast<float>(v.position - static_cast<double>(k));
