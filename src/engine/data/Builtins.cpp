@@ -6,6 +6,7 @@
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "engine/ui/BackKey.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -129,6 +130,7 @@ void register_builtin_components() {
   register_component<Button>("Button");
   register_component<Slider>("Slider");
   register_component<UiShape>("UiShape");
+  register_component<BackKey>("BackKey");
   register_component<RigidBody>("RigidBody");
   register_component<BoxCollider>("BoxCollider");
   register_driving_components();

@@ -306,6 +306,7 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
          c.ref = ScenarioParser::reference(c.tokens[1].text);
          floats(c, 2);
        }},
+      {"back", [](ScenarioCommand& c) { need(c, 1, "back"); }},
       {"pointer",
        [](ScenarioCommand& c) {
          const std::size_t n = c.tokens.size();

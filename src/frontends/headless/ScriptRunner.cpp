@@ -21,6 +21,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Render.h"
 #include "engine/store/SavedStore.h"
+#include "engine/ui/BackKey.h"
 #include "engine/ui/Widgets.h"
 #include "frontends/headless/ScenarioParser.h"
 
@@ -178,6 +179,7 @@ class Run {
         {"stay", &Run::deliver},    {"exit", &Run::deliver},    {"collide", &Run::deliver},
         {"click", &Run::click},     {"slide", &Run::slide},     {"speed", &Run::speed},
         {"drive", &Run::drive},     {"drive-to", &Run::drive_to}, {"pointer", &Run::pointer},
+        {"back", &Run::back},
         {"expect", &Run::expect},   {"print", &Run::print},
     };
     return table;
@@ -246,6 +248,13 @@ class Run {
     auto* s = o.get<engine::Slider>();
     if (!s) throw ScriptError("\"" + o.path() + "\" has no slider");
     s->set_value(static_cast<float>(c.numbers[0]));
+    return true;
+  }
+
+  // The device's back key, between frames, as the window front end delivers it.
+  bool back(const ScenarioCommand&) {
+    ensure_scene();
+    engine::press_back(*eng().scene());
     return true;
   }
 

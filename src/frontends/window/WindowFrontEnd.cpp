@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/ui/BackKey.h"
 #include "frontends/window/WindowServices.h"
 #include "frontends/window/Gl.h"
 #include "frontends/window/Options.h"
@@ -165,7 +166,10 @@ class Loop {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) running_ = false;
+          // The back key goes to the screen: it pauses a level and asks before quitting.
+          if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) && !e.key.repeat &&
+              eng_.scene())
+            engine::press_back(*eng_.scene());
           break;
         case SDL_APP_WILLENTERBACKGROUND: set_suspended(true); break;
         case SDL_APP_DIDENTERFOREGROUND: set_suspended(false); break;

@@ -1,0 +1,26 @@
+// BackKey: what the device's back key (Escape on a desktop, Back on a phone, the browser's back)
+// presses on the screen that is showing.
+#pragma once
+#include "engine/scene/Component.h"
+#include "engine/scene/Refs.h"
+
+namespace engine {
+
+template <class C>
+class Describe;
+class Scene;
+
+// Of all live back keys, the one with the highest priority answers (the last one in scene order
+// among equals): a dialog's key with priority 1 wins over its screen's with 0. It presses
+// `button` as a player would; with no button it swallows the key, so a panel can hold it.
+class BackKey : public Component {
+ public:
+  static void describe(Describe<BackKey>& d);
+  int priority = 0;
+  ObjRef button;
+};
+
+// The back key was pressed: returns false when no live back key answered.
+bool press_back(Scene& scene);
+
+}  // namespace engine
