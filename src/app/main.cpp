@@ -1,10 +1,12 @@
 // busline: the game on the desktop, or `busline script` to run scenario files headless.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frontends/headless/Autoplay.h"
 #include "frontends/headless/ScriptRunner.h"
 #ifdef BUSLINE_HAS_WINDOW
 #include "frontends/window/WindowFrontEnd.h"
@@ -22,6 +24,10 @@ const char* kUsage =
     "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"
     "  busline --bench-render [--frames N] [--memory MB] [--scene NAME]\n"
     "      the render benchmark (under Xvfb): every scene and tier, frame times next to a bare window\n"
+    "  busline autoplay [--keys] [--mode track|pickdrop] [--level N] [--check-camera] [--data DIR]\n"
+    "      play levels headless from their own route data through the real physics, one line per\n"
+    "      level (N as the level lists number them, from 1); --keys presses only gas, brake, left\n"
+    "      and right, no faster than every 0.25 s; exit status 0 only if all completed\n"
     "  busline --help\n"
     "\n"
     "  --save FILE   the saved progress (default: $XDG_DATA_HOME/busline/save.db); scenarios\n"
@@ -69,6 +75,36 @@ int main(int argc, char** argv) {
       return 2;
     }
     return headless::run_scripts(opt);
+  }
+  if (!args.empty() && args[0] == "autoplay") {
+    headless::AutoplayOptions opt;
+    opt.data_dir = default_data_dir();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      const bool has_value = i + 1 < args.size();
+      if (a == "--keys") {
+        opt.keys = true;
+      } else if (a == "--check-camera") {
+        opt.check_camera = true;
+      } else if (a == "--mode" && has_value && (args[i + 1] == "track" || args[i + 1] == "pickdrop")) {
+        opt.modes.push_back(args[++i]);
+      } else if (a == "--level" && has_value) {
+        char* end = nullptr;
+        const long n = std::strtol(args[i + 1].c_str(), &end, 10);
+        if (!end || *end != '\0' || n < 1 || n > 1000) {
+          std::fprintf(stderr, "busline autoplay: --level takes a level number from 1\n");
+          return 2;
+        }
+        opt.level = static_cast<int>(n);
+        ++i;
+      } else if (a == "--data" && has_value) {
+        opt.data_dir = args[++i];
+      } else {
+        std::fprintf(stderr, "busline autoplay: unknown or incomplete option %s\n%s", a.c_str(), kUsage);
+        return 2;
+      }
+    }
+    return headless::run_autoplay(opt);
   }
 #ifdef BUSLINE_HAS_WINDOW
   return window::run(args, default_data_dir());

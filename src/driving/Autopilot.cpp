@@ -120,6 +120,16 @@ float Autopilot::speed_cap(const BusState& bus) const {
   return cap;
 }
 
+glm::vec3 Autopilot::ahead(const BusState& bus, float distance) const {
+  const glm::vec3 pos = flat(bus.position);
+  if (points_.empty() || !has_from_) {
+    glm::vec3 fwd = flat(bus.forward);
+    fwd = glm::length(fwd) > 1e-3f ? glm::normalize(fwd) : glm::vec3(0.0f, 0.0f, 1.0f);
+    return pos + fwd * distance;
+  }
+  return look_ahead(pos, distance);
+}
+
 DriveInput Autopilot::drive(const BusState& bus) {
   DriveInput in;
   const float v = bus.speed / kmh_per_ms;

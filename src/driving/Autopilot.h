@@ -34,6 +34,9 @@ class Autopilot {
 
   // This frame's input for the bus as it stands.
   DriveInput drive(const BusState& bus);
+  // The point `distance` metres along the way ahead of the bus as it stands (straight on along its
+  // heading when there are no points), for looking out for what is in the way.
+  glm::vec3 ahead(const BusState& bus, float distance) const;
 
  private:
   struct Point {

@@ -109,7 +109,8 @@ bool has_ref(const Cursor& c) {
 // Queries without arguments (`position` also takes an optional reference).
 const std::set<std::string, std::less<>> kPlainQueries{
     "scene", "timescale", "volume", "quality", "framerate", "sleeptimeout", "memory", "opened", "quit",
-    "sky",   "ambient",   "drag",   "kinematic", "topspeed", "speed",       "door",   "arrived"};
+    "sky",   "ambient",   "drag",   "kinematic", "topspeed", "speed",       "door",   "arrived",
+    "autopilot"};
 // Queries on one reference.
 const std::set<std::string, std::less<>> kRefQueries{"active", "enabled", "text",   "interactable",
                                                      "fill",   "value",   "farclip", "played",
@@ -307,6 +308,12 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
          floats(c, 2);
        }},
       {"back", [](ScenarioCommand& c) { need(c, 1, "back"); }},
+      {"autopilot",
+       [](ScenarioCommand& c) {
+         need(c, 2, "autopilot on|keys|off");
+         words(c, 1, 2);
+         if (c.words[0] != "on" && c.words[0] != "keys" && c.words[0] != "off") throw Bad("usage: autopilot on|keys|off");
+       }},
       {"pointer",
        [](ScenarioCommand& c) {
          const std::size_t n = c.tokens.size();

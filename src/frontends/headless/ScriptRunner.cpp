@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "driving/Autopilot.h"
+#include "driving/LevelPilot.h"
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
@@ -148,6 +149,7 @@ class Run {
     if (pending_.released) eng().input.held = false;
     pending_ = {};
     if (piloting_) pilot();
+    if (level_pilot_) level_pilot_->before_step(*eng().scene(), static_cast<float>(kFrame));
     eng().step(kFrame);
     ++frames_;
     eng().input.pressed = eng().input.released = false;
@@ -180,6 +182,7 @@ class Run {
         {"click", &Run::click},     {"slide", &Run::slide},     {"speed", &Run::speed},
         {"drive", &Run::drive},     {"drive-to", &Run::drive_to}, {"pointer", &Run::pointer},
         {"back", &Run::back},
+        {"autopilot", &Run::autopilot},
         {"expect", &Run::expect},   {"print", &Run::print},
     };
     return table;
@@ -267,6 +270,7 @@ class Run {
 
   // The player's hands on the keys from now on: gas 0..1, brake 0..1, steer -1 (left) .. 1.
   bool drive(const ScenarioCommand& c) {
+    stop_level_pilot();
     piloting_ = false;
     autopilot_.clear();
     driving::DriveInput::keyboard = {static_cast<float>(c.numbers[0]), static_cast<float>(c.numbers[1]),
@@ -279,7 +283,25 @@ class Run {
     const glm::vec3 at = resolve_ref(*c.ref).position();
     autopilot_.add(at, static_cast<float>(c.numbers[0]));
     piloting_ = true;
+    stop_level_pilot();
     return true;
+  }
+
+  // The level played from its own route as a player would: on the analog keys, or on the four
+  // digital keys (`keys`); `off` lets go.
+  bool autopilot(const ScenarioCommand& c) {
+    stop_level_pilot();
+    if (c.words[0] == "off") return true;
+    piloting_ = false;
+    autopilot_.clear();
+    level_pilot_.emplace(c.words[0] == "keys");
+    return true;
+  }
+
+  void stop_level_pilot() {
+    if (!level_pilot_) return;
+    level_pilot_->let_go();
+    level_pilot_.reset();
   }
 
   bool pointer(const ScenarioCommand& c) {
@@ -491,6 +513,7 @@ class Run {
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").current_speed());
     if (q == "door") return door_of(vehicle());
     if (q == "arrived") return autopilot_.arrived();
+    if (q == "autopilot") return level_pilot_ ? level_pilot_->doing() : std::string("off");
     if (q == "active") return ref().is_live();
     if (q == "enabled") return enabled_of(ref());
     if (q == "text") return component_on<engine::Text>(ref(), "text").text;
@@ -595,6 +618,7 @@ class Run {
   PendingPointer pending_;
   driving::Autopilot autopilot_;
   bool piloting_ = false;
+  std::optional<driving::LevelPilot> level_pilot_;
   long frames_ = 0;
   int line_no_ = 0;
   static inline int counter_ = 0;

@@ -1,0 +1,271 @@
+// The level pilot: the route from the level's markers and zones in road order, legs from stop to
+// stop, a look down the way for obstacles, and the keys chosen as a player at a keyboard would.
+#include "driving/LevelPilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/Engine.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Render.h"
+
+namespace driving {
+
+namespace {
+constexpr float kmh_per_ms = 3.6f;
+constexpr float still = 1.5f;          // km/h: stood still
+constexpr float pinned_after = 3.0f;   // s pushing without moving before backing off
+constexpr float back_for = 2.5f;       // s of backing off
+constexpr float jump = 8.0f;           // m in one step: the game placed the bus
+constexpr float extend = 2000.0f;      // m the road's line runs on past its first and last markers
+constexpr float probe_step = 6.0f;     // m between the points of the look down the way
+
+glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Metres along the line `chain` to the point of it nearest `p`.
+float arc_of(const std::vector<glm::vec3>& chain, const glm::vec3& p) {
+  float best = 1e30f, arc = 0.0f, run = 0.0f;
+  const glm::vec3 q = flat(p);
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    const glm::vec3 a = chain[i], ab = chain[i + 1] - a;
+    const float len = glm::length(ab);
+    const float t = len > 1e-4f ? std::clamp(glm::dot(q - a, ab) / (len * len), 0.0f, 1.0f) : 0.0f;
+    const float d = glm::length(q - (a + ab * t));
+    if (d < best) {
+      best = d;
+      arc = run + t * len;
+    }
+    run += len;
+  }
+  return arc;
+}
+
+// The running level's way markers: the live group "Waypoints" that holds bend markers.
+engine::GameObject* find_waypoints(engine::Scene& scene) {
+  engine::GameObject* found = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (found || o.name() != "Waypoints" || !o.is_live()) return;
+    for (const engine::GameObject* c : o.children())
+      if (starts_with(c->name(), "Bend")) {
+        found = &o;
+        return;
+      }
+  });
+  return found;
+}
+
+void stops_under(const engine::GameObject& o, std::vector<const engine::GameObject*>& out) {
+  for (const engine::GameObject* c : o.children()) {
+    if (c->destroyed()) continue;
+    if (c->tag == "Pick" || c->tag == "Drop") out.push_back(c);
+    stops_under(*c, out);
+  }
+}
+
+// Something a careful driver stops for: traffic, a moving or closing obstacle, a failing one.
+bool in_the_way(const engine::GameObject* o) {
+  for (int up = 0; o && up < 4; ++up, o = o->parent()) {
+    if (o->tag == "Player") return false;
+    if (o->tag == "Fail_Drive" || o->tag == "Car") return true;
+    if (o->get<engine::RigidBody>()) return true;
+    if (const auto* a = o->get<engine::Animator>(); a && a->enabled()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void LevelPilot::let_go() {
+  pressed_ = {};
+  DriveKeys::held = {};
+  DriveInput::keyboard = {};
+}
+
+void LevelPilot::plan(engine::Scene& scene, const engine::GameObject& bus) {
+  planned_ = true;
+  route_.clear();
+  chain_.clear();
+  autopilot_.clear();
+  engine::GameObject* ways = find_waypoints(scene);
+  const glm::vec3 here = flat(bus.position());
+  std::vector<glm::vec3> extra;
+  if (ways) {
+    for (const engine::GameObject* c : ways->children())
+      (starts_with(c->name(), "Bend") ? chain_ : extra).push_back(flat(c->position()));
+  }
+  if (chain_.size() < 2) {
+    // No bends: the road is the bus's own heading.
+    glm::vec3 f = flat(bus.rotation() * glm::vec3(0.0f, 0.0f, 1.0f));
+    f = glm::length(f) > 1e-3f ? glm::normalize(f) : glm::vec3(0.0f, 0.0f, 1.0f);
+    chain_ = {here, here + f * 10.0f};
+  }
+  const glm::vec3 first = glm::normalize(chain_[1] - chain_[0]);
+  const glm::vec3 last = glm::normalize(chain_.back() - chain_[chain_.size() - 2]);
+  std::vector<glm::vec3> road = chain_;
+  road.insert(road.begin(), chain_.front() - first * extend);
+  road.push_back(chain_.back() + last * extend);
+
+  for (const glm::vec3& p : chain_) route_.push_back({p, arc_of(road, p), false});
+  for (const glm::vec3& p : extra) route_.push_back({p, arc_of(road, p), false});
+  if (ways && ways->parent()) {
+    std::vector<const engine::GameObject*> stops;
+    stops_under(*ways->parent(), stops);
+    for (const engine::GameObject* z : stops) route_.push_back({flat(z->position()), arc_of(road, z->position()), true});
+  }
+  std::stable_sort(route_.begin(), route_.end(), [](const Mark& a, const Mark& b) { return a.arc < b.arc; });
+  const float from = arc_of(road, here) + 1.0f;
+  std::erase_if(route_, [&](const Mark& m) { return m.arc <= from; });
+  chain_ = std::move(road);
+  next_leg();
+}
+
+void LevelPilot::next_leg() {
+  // Up to and including the next stop: the autopilot comes to rest at a leg's last point.
+  leg_ends_at_stop_ = false;
+  stood_ = 0.0f;
+  while (!route_.empty()) {
+    const Mark m = route_.front();
+    route_.erase(route_.begin());
+    autopilot_.add(m.at, cruise_kmh);
+    if (m.stop) {
+      leg_ends_at_stop_ = true;
+      break;
+    }
+  }
+}
+
+bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state) const {
+  const float v = std::max(state.speed, 0.0f) / kmh_per_ms;
+  const float range = std::clamp(v * v / (2.0f * 3.0f) + 9.0f, 10.0f, 45.0f);
+  const auto* body = bus.get<engine::RigidBody>();
+  const float ground = bus.position().y;
+  glm::vec3 a = state.position + flat(state.forward) * 4.0f;
+  a.y = 0.0f;
+  for (float d = probe_step; d <= range + 1e-3f; d += probe_step) {
+    glm::vec3 b = autopilot_.ahead(state, d + 4.0f);
+    const glm::vec3 seg = b - a;
+    if (glm::length(seg) < 0.1f) break;
+    const glm::vec3 side = glm::normalize(glm::vec3(seg.z, 0.0f, -seg.x));
+    for (float lateral : {-1.1f, 0.0f, 1.1f})
+      for (float height : {0.8f, 1.3f, 2.2f}) {
+        const glm::vec3 lift(0.0f, ground + height, 0.0f);
+        const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
+        if (hit && in_the_way(hit->object)) return true;
+      }
+    a = b;
+  }
+  return false;
+}
+
+DriveInput LevelPilot::decide(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float dt) {
+  const float kmh = std::fabs(state.speed);
+  if (backing_ > 0.0f) {
+    // Pinned: back off with the wheels the other way, then try again.
+    backing_ -= dt;
+    doing_ = "backing off";
+    DriveInput in = autopilot_.drive(state);
+    return {0.0f, 1.0f, in.steer > 0.0f ? -1.0f : 1.0f};
+  }
+  if (autopilot_.arrived() && kmh < still) {
+    stood_ += dt;
+    if (!leg_ends_at_stop_ && route_.empty()) {
+      doing_ = "at the end of the route";
+      return {};
+    }
+    doing_ = "at a stop";
+    if (stood_ < dwell) return {};
+    if (blocked(scene, bus, state)) {
+      doing_ = "waiting for the way to clear";
+      return {};
+    }
+    next_leg();
+  }
+  DriveInput in = autopilot_.drive(state);
+  doing_ = "driving";
+  if (blocked(scene, bus, state)) {
+    doing_ = "waiting for the way to clear";
+    pinned_ = 0.0f;
+    return {0.0f, kmh > still ? 1.0f : 0.0f, in.steer};
+  }
+  if (in.throttle > 0.3f && kmh < still) {
+    pinned_ += dt;
+    if (pinned_ > pinned_after) {
+      pinned_ = 0.0f;
+      backing_ = back_for;
+    }
+  } else {
+    pinned_ = 0.0f;
+  }
+  return in;
+}
+
+void LevelPilot::press(const DriveInput& want, const BusState& state, float dt) {
+  if (!keys_) {
+    DriveInput::keyboard = want;
+    return;
+  }
+  DriveInput::keyboard = {};
+  since_decision_ += dt;
+  if (since_decision_ + 1e-4f >= reaction) {
+    since_decision_ = 0.0f;
+    const float v = std::fabs(state.speed) / kmh_per_ms;
+    pressed_.gas = want.throttle > 0.3f;
+    // Brake only while rolling forward, or when backing off is meant: held at a standstill it reverses.
+    pressed_.brake = want.brake > 0.3f && (v > 1.2f || backing_ > 0.0f);
+    // The key whose ramp over the coming interval comes nearest the steering wanted.
+    int best = 0;
+    float best_err = 1e9f;
+    const int frames = std::max(1, static_cast<int>(std::lround(reaction / std::max(dt, 1e-4f))));
+    for (int dir : {0, -1, 1}) {
+      SteerRamp trial = ramp_;
+      float sum = 0.0f;
+      for (int f = 0; f < frames; ++f) sum += trial.update(dir, dt, state.speed);
+      const float err = std::fabs(sum / static_cast<float>(frames) - want.steer);
+      if (err < best_err - 1e-4f) {
+        best_err = err;
+        best = dir;
+      }
+    }
+    pressed_.left = best < 0;
+    pressed_.right = best > 0;
+  }
+  DriveKeys::held = pressed_;
+  ramp_.update((pressed_.right ? 1 : 0) - (pressed_.left ? 1 : 0), dt, state.speed);
+}
+
+void LevelPilot::before_step(engine::Scene& scene, float dt) {
+  engine::GameObject* bus = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (!bus && o.tag == "Player" && o.is_live()) bus = &o;
+  });
+  const auto* vc = bus ? bus->get<VehicleController>() : nullptr;
+  const auto* rb = bus ? bus->get<engine::RigidBody>() : nullptr;
+  if (!vc || !rb || rb->kinematic() || !controls_live()) {
+    // A staged scene has the bus: hands off, and a fresh look at the route when it is given back.
+    held_ = true;
+    ramp_.reset();
+    let_go();
+    doing_ = bus ? "waiting while the game has the controls" : "waiting for the bus";
+    return;
+  }
+  const glm::vec3 pos = bus->position();
+  if (held_ || glm::length(flat(pos - last_position_)) > jump) {
+    held_ = false;
+    backing_ = pinned_ = 0.0f;
+    plan(scene, *bus);
+  }
+  last_position_ = pos;
+
+  BusState state;
+  state.position = pos;
+  state.forward = bus->rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+  state.speed = vc->current_speed();
+  state.wheelbase = vc->wheelbase;
+  state.steer_limit = vc->steer_limit(std::fabs(state.speed) / kmh_per_ms);
+  press(decide(scene, *bus, state, dt), state, dt);
+}
+
+}  // namespace driving

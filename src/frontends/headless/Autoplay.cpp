@@ -1,0 +1,218 @@
+// `busline autoplay`: each level as a fresh start of the program, driven by the level pilot until
+// its completion panel shows, its failure panel shows, or it runs out of time.
+#include "frontends/headless/Autoplay.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "driving/Driving.h"
+#include "driving/LevelPilot.h"
+#include "engine/Engine.h"
+#include "engine/data/ClassRegistry.h"
+#include "engine/data/LoadContext.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+
+namespace headless {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Mode {
+  const char* name;        // as the command line and the report write it
+  const char* scene;
+  const char* controller;  // its class, whose Levels, completep and failp tell the story
+  const char* level_no;    // the game-state static that chooses the level
+};
+constexpr Mode kModes[] = {
+    {"track", "Gameplay", "Gameplay1", "LevelSelection1.LevelNo"},
+    {"pickdrop", "Gameplay_Pick_Drop", "Gameplay2", "LevelSelection.LevelNo"},
+};
+
+engine::Component* find_controller(engine::Scene& scene, const std::string& cls) {
+  engine::Component* found = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    for (auto& c : o.components())
+      if (!found && c->info() && c->info()->name == cls) found = c.get();
+  });
+  return found;
+}
+
+bool panel_live(engine::Component* controller, const char* field) {
+  if (!controller) return false;
+  const engine::FieldInfo* f = controller->info()->field(field);
+  if (!f || !f->target) return false;
+  try {
+    const engine::GameObject* o = f->target(controller, std::nullopt);
+    return o && o->is_live();
+  } catch (const engine::MissingReference&) {
+    return false;
+  }
+}
+
+int level_count(engine::Component* controller) {
+  if (!controller) return 0;
+  const engine::FieldInfo* f = controller->info()->field("Levels");
+  if (!f || !f->read) return 0;
+  const engine::Value v = f->read(controller, std::nullopt);
+  return std::holds_alternative<double>(v) ? static_cast<int>(std::get<double>(v)) : 0;
+}
+
+void set_static(const std::string& text, double v) {
+  const auto dot = text.find('.');
+  const engine::ClassInfo* info = engine::ClassRegistry::instance().find(text.substr(0, dot));
+  const engine::FieldInfo* f = info ? info->field(text.substr(dot + 1)) : nullptr;
+  if (!f || !f->write_number || !f->write_number(nullptr, v)) throw std::runtime_error("cannot set " + text);
+}
+
+// Whether `p` lies inside a solid box of the scene other than the bus's own.
+bool inside_solid(engine::Scene& scene, const glm::vec3& p, std::string& what) {
+  bool inside = false;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (inside || !o.is_live() || o.tag == "Player") return;
+    for (auto& c : o.components()) {
+      const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+      if (!box || box->trigger || !box->is_live()) continue;
+      const glm::vec3 local = glm::inverse(o.rotation()) * (p - o.position()) / o.local_scale - box->center;
+      const glm::vec3 half = box->size * 0.5f;
+      if (std::fabs(local.x) < half.x && std::fabs(local.y) < half.y && std::fabs(local.z) < half.z) {
+        inside = true;
+        what = o.path();
+        return;
+      }
+    }
+  });
+  return inside;
+}
+
+engine::GameObject* find_rig(engine::Scene& scene) {
+  engine::GameObject* found = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (!found && o.is_live() && o.get<driving::CameraRig>()) found = &o;
+  });
+  return found;
+}
+
+struct Outcome {
+  bool completed = false;
+  std::string line;
+};
+
+Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
+  engine::ClassRegistry::instance().reset_statics();
+  driving::Settings::control_scheme = 0;
+  driving::DriveInput::keyboard = {};
+  driving::DriveInput::tilt = {};
+  driving::DriveKeys::held = {};
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("busline-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(run));
+  std::filesystem::create_directories(scratch);
+  engine::EngineConfig cfg;
+  cfg.data_dir = opt.data_dir;
+  cfg.store_path = scratch / "save.db";
+  cfg.outbox_path = scratch / "analytics-outbox.jsonl";
+  char head[64];
+  std::snprintf(head, sizeof head, "%s %d: ", mode.name, level + 1);
+  Outcome out;
+  const auto wall0 = std::chrono::steady_clock::now();
+  long frames = 0;
+  {
+    engine::Engine eng(cfg);
+    set_static(mode.level_no, level);
+    eng.load_now(mode.scene);
+    driving::LevelPilot pilot(opt.keys);
+    engine::Component* controller = find_controller(*eng.scene(), mode.controller);
+    const long limit = static_cast<long>(opt.give_up / kFrame);
+    std::string camera_fault;
+    for (; frames < limit; ++frames) {
+      pilot.before_step(*eng.scene(), static_cast<float>(kFrame));
+      eng.step(kFrame);
+      if (panel_live(controller, "completep")) {
+        out.completed = true;
+        break;
+      }
+      if (panel_live(controller, "failp")) break;
+      if (opt.check_camera && camera_fault.empty()) {
+        const auto* cam = find_rig(*eng.scene());
+        std::string what;
+        if (cam && cam->get<engine::Camera>()->is_live() && inside_solid(*eng.scene(), cam->position(), what))
+          camera_fault = "the camera was inside " + what + " at " + std::to_string(frames * kFrame) + " s";
+      }
+    }
+    pilot.let_go();
+    const double game = frames * kFrame;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    char tail[160];
+    if (out.completed && camera_fault.empty()) {
+      std::snprintf(tail, sizeof tail, "completed in %.1f s (%.1f s wall)", game, wall);
+    } else if (out.completed) {
+      out.completed = false;
+      std::snprintf(tail, sizeof tail, "completed, but %s", camera_fault.c_str());
+    } else if (frames < limit) {
+      std::snprintf(tail, sizeof tail, "failed at %.1f s while %s", game, pilot.doing().c_str());
+    } else {
+      std::snprintf(tail, sizeof tail, "not completed in %.0f s: %s", opt.give_up, pilot.doing().c_str());
+    }
+    out.line = head + std::string(tail);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return out;
+}
+
+}  // namespace
+
+int run_autoplay(const AutoplayOptions& options) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  int failed = 0, played = 0;
+  for (const Mode& mode : kModes) {
+    if (!options.modes.empty() && std::find(options.modes.begin(), options.modes.end(), mode.name) == options.modes.end())
+      continue;
+    int count = 0;
+    try {
+      engine::ClassRegistry::instance().reset_statics();
+      engine::EngineConfig cfg;
+      cfg.data_dir = options.data_dir;
+      cfg.store_path = std::filesystem::temp_directory_path() / ("busline-autoplay-" + std::to_string(::getpid()) + ".db");
+      cfg.outbox_path = std::filesystem::temp_directory_path() / ("busline-autoplay-" + std::to_string(::getpid()) + ".jsonl");
+      {
+        engine::Engine eng(cfg);
+        eng.load_now(mode.scene);
+        count = level_count(find_controller(*eng.scene(), mode.controller));
+      }
+      std::error_code ec;
+      std::filesystem::remove(cfg.store_path, ec);
+      std::filesystem::remove(cfg.outbox_path, ec);
+    } catch (const std::exception& e) {
+      std::printf("%s: %s\n", mode.name, e.what());
+      ++failed;
+      continue;
+    }
+    for (int level = 0; level < count; ++level) {
+      if (options.level && *options.level != level + 1) continue;
+      ++played;
+      try {
+        const Outcome o = play(options, mode, level, played);
+        std::printf("%s\n", o.line.c_str());
+        if (!o.completed) ++failed;
+      } catch (const std::exception& e) {
+        std::printf("%s %d: %s\n", mode.name, level + 1, e.what());
+        ++failed;
+      }
+    }
+  }
+  if (played == 0) {
+    std::printf("no level to play\n");
+    return 1;
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace headless

@@ -1,0 +1,23 @@
+// `busline autoplay`: plays levels headless through the real physics with the level pilot, one
+// line per level, as a player would.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct AutoplayOptions {
+  std::filesystem::path data_dir;
+  bool keys = false;                 // only the gas, brake, left and right keys, every 0.25 s at most
+  std::vector<std::string> modes;    // "track", "pickdrop"; empty: both
+  std::optional<int> level;          // 1-based as the level lists show it; empty: every level
+  bool check_camera = false;         // fail a level on any frame the camera is inside a solid box
+  double give_up = 400.0;            // s of game time per level
+};
+
+// Prints "MODE N: completed in T s" or why not, per level; returns 0 only if all completed.
+int run_autoplay(const AutoplayOptions& options);
+
+}  // namespace headless
