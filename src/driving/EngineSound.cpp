@@ -10,6 +10,7 @@
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundSynth.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
 
@@ -36,6 +37,8 @@ void set_volume(const engine::CompRef<engine::AudioSource>& s, float volume, flo
 void EngineSound::describe(engine::Describe<EngineSound>& d) {
   d.field("engine_idle", &EngineSound::engine_idle)
       .field("engine_load", &EngineSound::engine_load)
+      .field("engine_idle_high", &EngineSound::engine_idle_high)
+      .field("engine_load_high", &EngineSound::engine_load_high)
       .field("squeal", &EngineSound::squeal)
       .field("hiss", &EngineSound::hiss)
       .field("beeper", &EngineSound::beeper)
@@ -53,7 +56,7 @@ void EngineSound::start() {
 
 void EngineSound::start_loops() {
   // The continuous sounds run from the start at no volume, so their level can glide in and out.
-  for (auto* ref : {&engine_idle, &engine_load, &squeal}) {
+  for (auto* ref : {&engine_idle, &engine_load, &engine_idle_high, &engine_load_high, &squeal}) {
     if (auto* a = ref->get()) {
       a->loop = true;
       a->volume = 0.0f;
@@ -64,7 +67,7 @@ void EngineSound::start_loops() {
 }
 
 void EngineSound::on_disable() {
-  for (auto* ref : {&engine_idle, &engine_load, &squeal, &beeper, &indicator})
+  for (auto* ref : {&engine_idle, &engine_load, &engine_idle_high, &engine_load_high, &squeal, &beeper, &indicator})
     if (auto* a = ref->get()) a->stop();
   loops_started_ = reversing_ = indicating_ = false;
 }
@@ -105,7 +108,7 @@ void EngineSound::update() {
   const float dt = static_cast<float>(engine::delta_time());
   if (engine::time_scale() <= 0.0f || dt <= 0.0f) {
     // A frozen game holds the bus's sounds silent where they are.
-    for (auto* ref : {&engine_idle, &engine_load, &squeal, &beeper, &indicator})
+    for (auto* ref : {&engine_idle, &engine_load, &engine_idle_high, &engine_load_high, &squeal, &beeper, &indicator})
       if (auto* a = ref->get()) a->volume = 0.0f;
     return;
   }
@@ -117,9 +120,16 @@ void EngineSound::update() {
   const float span = std::max(max_rpm - idle_rpm, 1.0f);
   const float rev = std::clamp((rpm_ - idle_rpm) / span, 0.0f, 1.0f);
   const float loud = (0.32f + 0.28f * rev + 0.3f * load_) * volume;
-  const float pitch = rpm_ / std::max(idle_rpm, 1.0f);
-  set_volume(engine_idle, loud * std::cos(load_ * kHalfPi), pitch);
-  set_volume(engine_load, loud * std::sin(load_ * kHalfPi), pitch);
+  // Each pair's pitch stays near 1 over its half of the range, so the block's resonances do not
+  // climb with the engine speed as one loop pitched up would.
+  const auto low = static_cast<float>(engine::kEngineLowRpm), high = static_cast<float>(engine::kEngineHighRpm);
+  const float up = engine_idle_high.get() ? std::clamp((rpm_ - low) / (high - low), 0.0f, 1.0f) : 0.0f;
+  const float light = std::cos(load_ * kHalfPi), heavy = std::sin(load_ * kHalfPi);
+  const float lows = std::cos(up * kHalfPi), highs = std::sin(up * kHalfPi);
+  set_volume(engine_idle, loud * light * lows, rpm_ / low);
+  set_volume(engine_load, loud * heavy * lows, rpm_ / low);
+  set_volume(engine_idle_high, loud * light * highs, rpm_ / high);
+  set_volume(engine_load_high, loud * heavy * highs, rpm_ / high);
 
   // Squeal: cornering past what the tyres hold easily, or sliding sideways.
   float slide = 0.0f;
@@ -137,9 +147,9 @@ void EngineSound::update() {
   }
   set_volume(squeal, 0.45f * slide * volume, 0.9f + 0.25f * slide);
 
-  // The air brakes let go with a hiss when the bus comes to rest.
+  // The air brakes let go with a hiss when the driver brings the bus to rest (not when a wall does).
   if (pace > 8.0f) moving_ = true;
-  if (moving_ && pace < 0.8f) {
+  if (moving_ && pace < 0.8f && in.throttle < 0.1f) {
     moving_ = false;
     if (auto* a = hiss.get()) {
       a->volume = 0.5f * volume;

@@ -22,8 +22,9 @@ class EngineSound : public engine::Component {
  public:
   static void describe(engine::Describe<EngineSound>& d);
 
-  // The engine: two loops made at `idle_rpm`, one at light load and one under load, crossfaded.
-  engine::CompRef<engine::AudioSource> engine_idle, engine_load;
+  // The engine: loops at light load and under load, each made at a low and a high engine speed,
+  // crossfaded by load and by engine speed and pitched to it (the high pair may be left out).
+  engine::CompRef<engine::AudioSource> engine_idle, engine_load, engine_idle_high, engine_load_high;
   engine::CompRef<engine::AudioSource> squeal, hiss, beeper, indicator, impact;
   float idle_rpm = 650.0f;
   float max_rpm = 2200.0f;

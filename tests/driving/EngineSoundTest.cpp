@@ -10,6 +10,7 @@
 #include "../engine/EngineFixture.h"
 #include "driving/Driving.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundSynth.h"
 #include "engine/physics/Physics.h"
 
 namespace {
@@ -54,6 +55,8 @@ class EngineSoundTest : public EngineTest {
     };
     es.engine_idle = source("engine_idle");
     es.engine_load = source("engine_load");
+    es.engine_idle_high = source("engine_idle_high");
+    es.engine_load_high = source("engine_load_high");
     es.squeal = source("squeal");
     es.hiss = source("air_hiss");
     es.beeper = source("reverse_beep");
@@ -62,7 +65,9 @@ class EngineSoundTest : public EngineTest {
     return es;
   }
   static float speed(const EngineSound& es) { return es.object().get<driving::VehicleController>()->current_speed(); }
-  static float engine_volume(EngineSound& es) { return es.engine_idle->volume + es.engine_load->volume; }
+  static float light(EngineSound& es) { return es.engine_idle->volume + es.engine_idle_high->volume; }
+  static float heavy(EngineSound& es) { return es.engine_load->volume + es.engine_load_high->volume; }
+  static float engine_volume(EngineSound& es) { return light(es) + heavy(es); }
   // Runs frames with these keys until `done` or the time is up; true if it got there.
   template <class Done>
   bool drive_until(DriveInput keys, double seconds, Done done) {
@@ -82,7 +87,8 @@ TEST_F(EngineSoundTest, TheEngineRevsClimbsTheGearsAndIsLouderUnderLoad) {
   EXPECT_NEAR(es.engine_idle->pitch, 1.0f, 0.03f);
   const float idle_volume = engine_volume(es);
   EXPECT_GT(idle_volume, 0.2f);
-  EXPECT_LT(es.engine_load->volume, 0.02f);
+  EXPECT_LT(heavy(es), 0.02f);
+  EXPECT_LT(es.engine_idle_high->volume, 0.02f);
 
   // Pulling away the converter lets the engine rev ahead of the wheels.
   EXPECT_TRUE(drive_until({1.0f, 0.0f, 0.0f}, 1.0, [&] { return es.rpm() > es.idle_rpm + 400.0f; }));
@@ -105,13 +111,16 @@ TEST_F(EngineSoundTest, TheEngineRevsClimbsTheGearsAndIsLouderUnderLoad) {
   EXPECT_GE(top_gear, 4);
   EXPECT_EQ(dips, changes);
   EXPECT_LE(es.rpm(), es.max_rpm * 1.06f);
-  EXPECT_FLOAT_EQ(es.engine_load->pitch, es.rpm() / es.idle_rpm);
+  // Near the top the high loops carry the sound, each pair pitched to its own engine speed.
+  EXPECT_FLOAT_EQ(es.engine_load->pitch, es.rpm() / static_cast<float>(engine::kEngineLowRpm));
+  EXPECT_FLOAT_EQ(es.engine_load_high->pitch, es.rpm() / static_cast<float>(engine::kEngineHighRpm));
+  EXPECT_GT(es.engine_load_high->volume, es.engine_load->volume * 3.0f);
   EXPECT_GT(engine_volume(es), idle_volume * 1.6f);
-  EXPECT_GT(es.engine_load->volume, es.engine_idle->volume);
+  EXPECT_GT(heavy(es), light(es));
 
   drive_until({}, 1.0, [] { return false; });
   EXPECT_LT(es.load(), 0.05f);
-  EXPECT_LT(es.engine_load->volume, es.engine_idle->volume);
+  EXPECT_LT(heavy(es), light(es));
 }
 
 TEST_F(EngineSoundTest, AStopHissesOnceAndReversingBeeps) {

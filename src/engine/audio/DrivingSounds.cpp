@@ -1,18 +1,17 @@
 // The bus's own sounds and the places' ambient beds, made in code: a six-cylinder diesel at idle and
-// under load (the mixer pitches them to the engine's speed), tyre squeal, the air-brake hiss, the
+// under load, each at a low and a high engine speed (the mixer pitches and crossfades them), tyre squeal, the air-brake hiss, the
 // reverse beeper, the indicator relay, an impact, and wind or traffic beds.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "engine/audio/SoundSynth.h"
 #include "engine/audio/SynthParts.h"
 
 namespace engine::synth {
 
 namespace {
 
-// The engine loops are made at this engine speed; the mixer's pitch is rpm / kBaseRpm.
-constexpr double kBaseRpm = 650.0;
 constexpr int kCylinders = 6;
 
 // One resonance of the engine block and exhaust: a decaying sine.
@@ -22,9 +21,10 @@ struct Mode {
 
 // A diesel's firing train, added round a loop so the loop has no seam: every firing rings the
 // block's resonances, and a diesel's combustion knock adds a short clatter of high noise.
-std::vector<float> diesel(int rate, bool load) {
-  const double firing_hz = kBaseRpm / 60.0 * kCylinders / 2.0;
-  const int firings = 48;  // eight whole engine cycles
+std::vector<float> diesel(int rate, bool load, double rpm) {
+  const double firing_hz = rpm / 60.0 * kCylinders / 2.0;
+  // Whole engine cycles, about a second and a half of them.
+  const int firings = kCylinders * std::max(1, static_cast<int>(std::lround(1.5 * firing_hz / kCylinders)));
   const auto len = static_cast<std::size_t>(std::lround(firings / firing_hz * rate));
   std::vector<float> out(len, 0.0f);
   const Mode idle_modes[] = {{68, 0.022, 0.75}, {148, 0.016, 0.8}, {330, 0.008, 0.45}, {760, 0.004, 0.25}, {1600, 0.002, 0.12}};
@@ -33,21 +33,25 @@ std::vector<float> diesel(int rate, bool load) {
   const double cylinder_gain[kCylinders] = {1.0, 0.88, 1.07, 0.93, 1.12, 0.95};  // no two cylinders alike
   Noise n(load ? 707u : 303u);
   const double period = static_cast<double>(len) / firings;
-  const auto ring = static_cast<std::size_t>(0.16 * rate);
+  // One firing's ring of the block, made once; every firing adds it at its own strength.
+  std::vector<float> body(static_cast<std::size_t>(0.16 * rate));
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    double s = 0.0;
+    for (int m = 0; m < 5; ++m) s += modes[m].amp * std::exp(-t / modes[m].tau) * std::sin(kTwoPi * modes[m].hz * t);
+    body[i] = static_cast<float>(s);
+  }
+  const auto knock_len = static_cast<std::size_t>(0.012 * rate);
+  const float clatter = load ? 0.35f : 0.6f;
   for (int k = 0; k < firings; ++k) {
-    const double start = k * period + n.next() * 0.0004 * rate;  // a little timing scatter
-    const double amp = cylinder_gain[k % kCylinders] * (1.0 + 0.06 * n.next());
-    const double frac = start - std::floor(start);
+    // A little scatter in the timing and strength of each firing.
+    const auto start = static_cast<std::size_t>(std::lround(k * period + n.next() * 0.0004 * rate + static_cast<double>(len)));
+    const auto amp = static_cast<float>(cylinder_gain[k % kCylinders] * (1.0 + 0.06 * n.next()));
     BandPass knock(load ? 2400 : 3100, 1400, rate);
-    const float clatter = load ? 0.35f : 0.6f;
-    for (std::size_t i = 0; i < ring; ++i) {
-      const double t = (static_cast<double>(i) - frac) / rate;
-      if (t < 0.0) continue;
-      double s = 0.0;
-      for (int m = 0; m < 5; ++m) s += modes[m].amp * std::exp(-t / modes[m].tau) * std::sin(kTwoPi * modes[m].hz * t);
-      s += clatter * 3.0 * knock(n.next()) * std::exp(-t / 0.0018);
-      const auto at = (static_cast<std::size_t>(std::floor(start)) + i + len) % len;
-      out[at] += static_cast<float>(s * amp);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      float s = body[i];
+      if (i < knock_len) s += clatter * 3.0f * knock(n.next()) * static_cast<float>(std::exp(-static_cast<double>(i) / rate / 0.0018));
+      out[(start + i) % len] += s * amp;
     }
   }
   if (load) {
@@ -56,7 +60,8 @@ std::vector<float> diesel(int rate, bool load) {
     std::vector<float> roar(len + static_cast<std::size_t>(0.2 * rate));
     for (std::size_t i = 0; i < roar.size(); ++i) {
       const double phase = std::fmod(static_cast<double>(i) / period, 1.0);
-      roar[i] = lp2(lp(n.next())) * static_cast<float>(1.2 + 2.0 * std::exp(-phase * 5.0));
+      // Each pulse rises over a few hundredths of a cycle: a jump in the envelope would click.
+      roar[i] = lp2(lp(n.next())) * static_cast<float>(1.2 + 2.0 * std::exp(-phase * 5.0) * std::min(1.0, phase / 0.04));
     }
     roar = close_loop(std::move(roar), static_cast<std::size_t>(0.2 * rate));
     for (std::size_t i = 0; i < len; ++i) out[i] += roar[i] * 1.6f;
@@ -210,8 +215,10 @@ std::vector<float> ambient(std::string_view place, int rate) {
 }  // namespace
 
 std::vector<float> driving_sound(std::string_view name, int rate) {
-  if (name == "engine_idle") return diesel(rate, false);
-  if (name == "engine_load") return diesel(rate, true);
+  if (name == "engine_idle") return diesel(rate, false, kEngineLowRpm);
+  if (name == "engine_load") return diesel(rate, true, kEngineLowRpm);
+  if (name == "engine_idle_high") return diesel(rate, false, kEngineHighRpm);
+  if (name == "engine_load_high") return diesel(rate, true, kEngineHighRpm);
   if (name == "squeal") return squeal(rate);
   if (name == "air_hiss") return air_hiss(rate);
   if (name == "reverse_beep") return reverse_beep(rate);

@@ -11,8 +11,8 @@
 namespace engine {
 
 // In the order a run needs them: the menu first, then the drive.
-const std::string_view kKnownClips[] = {"click",     "music0",   "music1",       "music2",    "engine_idle", "engine_load",
-                                        "amb_city",  "amb_desert", "amb_snow",   "amb_night", "crash0",      "crash1",
+const std::string_view kKnownClips[] = {"click",       "music0",           "music1",           "music2",    "engine_idle", "engine_load",
+                                        "engine_idle_high", "engine_load_high", "amb_city",  "amb_desert", "amb_snow",   "amb_night", "crash0",      "crash1",
                                         "crash2",    "crash3",   "crash4",       "door",      "horn",        "engine",
                                         "squeal",    "air_hiss", "reverse_beep", "indicator", "impact",      "beep"};
 const int kKnownClipCount = static_cast<int>(std::size(kKnownClips));

@@ -11,6 +11,10 @@ namespace engine {
 // begin, so a loop has no click. Safe to call from any thread.
 std::vector<float> synthesize(std::string_view name, int rate);
 
+// The engine speeds at which the diesel loops are made: "engine_idle" and "engine_load" at the low
+// one, "engine_idle_high" and "engine_load_high" at the high one. Pitch = engine rpm / this.
+inline constexpr double kEngineLowRpm = 650.0, kEngineHighRpm = 1500.0;
+
 // The names that have their own sound (everything else beeps), in the order a run first needs them.
 extern const std::string_view kKnownClips[];
 extern const int kKnownClipCount;

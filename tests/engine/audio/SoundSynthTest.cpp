@@ -22,7 +22,7 @@ TEST(SoundSynthTest, EveryKnownClipIsSoundWithinFullScale) {
 }
 
 TEST(SoundSynthTest, LoopsJoinWithoutAClick) {
-  for (const char* name : {"engine", "engine_idle", "engine_load", "squeal", "reverse_beep", "amb_city", "amb_desert", "amb_snow",
+  for (const char* name : {"engine", "engine_idle", "engine_load", "engine_idle_high", "engine_load_high", "squeal", "reverse_beep", "amb_city", "amb_desert", "amb_snow",
                            "amb_night", "music0", "music1", "music2"}) {
     const auto clip = engine::synthesize(name, 44100);
     ASSERT_GT(clip.size(), 100u) << name;
