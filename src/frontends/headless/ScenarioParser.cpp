@@ -110,7 +110,7 @@ bool has_ref(const Cursor& c) {
 const std::set<std::string, std::less<>> kPlainQueries{
     "scene", "timescale", "volume", "quality", "framerate", "sleeptimeout", "memory", "opened", "quit",
     "sky",   "ambient",   "drag",   "kinematic", "topspeed", "speed",       "door",   "arrived",
-    "autopilot"};
+    "autopilot", "loudness"};
 // Queries on one reference.
 const std::set<std::string, std::less<>> kRefQueries{"active", "enabled", "text",   "interactable",
                                                      "fill",   "value",   "farclip", "played",
@@ -308,6 +308,12 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
          floats(c, 2);
        }},
       {"back", [](ScenarioCommand& c) { need(c, 1, "back"); }},
+      {"audio",
+       [](ScenarioCommand& c) {
+         need(c, 2, "audio on");
+         words(c, 1, 2);
+         if (c.words[0] != "on") throw Bad("usage: audio on");
+       }},
       {"autopilot",
        [](ScenarioCommand& c) {
          need(c, 2, "autopilot on|keys|off");

@@ -16,6 +16,7 @@
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/MixerBackend.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/LoadContext.h"
 #include "engine/physics/Physics.h"
@@ -151,6 +152,7 @@ class Run {
     if (piloting_) pilot();
     if (level_pilot_) level_pilot_->before_step(*eng().scene(), static_cast<float>(kFrame));
     eng().step(kFrame);
+    if (mix_) hear_frame();
     ++frames_;
     eng().input.pressed = eng().input.released = false;
     eng().input.mouse_x = 0.0f;
@@ -181,7 +183,7 @@ class Run {
         {"stay", &Run::deliver},    {"exit", &Run::deliver},    {"collide", &Run::deliver},
         {"click", &Run::click},     {"slide", &Run::slide},     {"speed", &Run::speed},
         {"drive", &Run::drive},     {"drive-to", &Run::drive_to}, {"pointer", &Run::pointer},
-        {"back", &Run::back},
+        {"back", &Run::back},       {"audio", &Run::audio},
         {"autopilot", &Run::autopilot},
         {"expect", &Run::expect},   {"print", &Run::print},
     };
@@ -255,6 +257,30 @@ class Run {
   }
 
   // The device's back key, between frames, as the window front end delivers it.
+  // The run's sound mixed offline, as the window's device would pull it, for `loudness`.
+  bool audio(const ScenarioCommand&) {
+    if (frames_ > 0 || eng().scene()) throw ScriptError("audio on must come before the first frame");
+    auto backend = std::make_unique<engine::MixerBackend>(kAudioRate, false);
+    mix_ = backend.get();
+    eng().set_audio(std::move(backend));
+    return true;
+  }
+
+  // Loudness (RMS) of the last second of the mix; 0 when the run has no sound.
+  double loudness() const {
+    double sum = 0.0;
+    for (float s : heard_) sum += static_cast<double>(s) * s;
+    return heard_.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(heard_.size()));
+  }
+
+  void hear_frame() {
+    constexpr std::size_t per_frame = kAudioRate / 60;
+    const std::size_t at = heard_.size();
+    heard_.resize(at + per_frame);
+    mix_->mixer().render(heard_.data() + at, static_cast<int>(per_frame), 1);
+    if (heard_.size() > kAudioRate) heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_.size() - kAudioRate));
+  }
+
   bool back(const ScenarioCommand&) {
     ensure_scene();
     engine::press_back(*eng().scene());
@@ -513,6 +539,7 @@ class Run {
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").current_speed());
     if (q == "door") return door_of(vehicle());
     if (q == "arrived") return autopilot_.arrived();
+    if (q == "loudness") return loudness();
     if (q == "autopilot") return level_pilot_ ? level_pilot_->doing() : std::string("off");
     if (q == "active") return ref().is_live();
     if (q == "enabled") return enabled_of(ref());
@@ -614,6 +641,9 @@ class Run {
   const ScriptOptions& opt_;
   std::filesystem::path scratch_;
   std::unique_ptr<engine::Engine> eng_;
+  static constexpr std::size_t kAudioRate = 44100;
+  engine::MixerBackend* mix_ = nullptr;  // after `audio on`; owned by the engine
+  std::vector<float> heard_;             // the last second of the mix
   std::string start_scene_;
   PendingPointer pending_;
   driving::Autopilot autopilot_;

@@ -119,6 +119,7 @@ TEST(ScenarioParserTest, RefusesHostileLinesNamingTheLine) {
       {"expect nothing == 1", "unknown query \"nothing\""},
       {"expect text", "missing a reference"},
       {"pointer held", "usage: pointer down | pointer held DX | pointer up"},
+      {"audio off", "usage: audio on"},
       {"wiat 3", "unknown command \"wiat\""},
   };
   for (const Case& c : cases) {

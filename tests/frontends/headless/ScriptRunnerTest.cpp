@@ -66,6 +66,11 @@ TEST_F(ScriptRunnerTest, MistakesInAScenarioFailItsFileWithTheLine) {
   Result r = run("script " + typo);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(typo + ":1: unknown command \"wiat\""), std::string::npos) << r.out;
+  // Sound heard from the middle of a run would miss what already plays.
+  const std::string late = file("late.scn", "frames 1\naudio on\n");
+  r = run("script " + late);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(late + ":2: audio on must come before the first frame"), std::string::npos) << r.out;
 }
 
 TEST_F(ScriptRunnerTest, AHostileLineFailsItsFileBeforeItRunsAndTheOthersStillRun) {
