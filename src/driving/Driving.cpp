@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "driving/EngineSound.h"
+#include "driving/StuckRescue.h"
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
@@ -69,6 +70,7 @@ void register_driving_components() {
   register_component<driving::VehicleController>("VehicleController");
   register_component<driving::CameraRig>("CameraRig");
   register_component<driving::CameraButton>("CameraButton");
+  register_component<driving::StuckRescue>("StuckRescue");
   register_component<driving::DriveButton>("DriveButton");
   register_component<driving::DriveControls>("DriveControls");
   register_component<driving::EngineSound>("EngineSound");

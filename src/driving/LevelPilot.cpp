@@ -2,6 +2,8 @@
 // stop, a look down the way for obstacles, and the keys chosen as a player at a keyboard would.
 #include "driving/LevelPilot.h"
 
+#include "driving/RouteMarkers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -19,44 +21,9 @@ constexpr float still = 1.5f;          // km/h: stood still
 constexpr float pinned_after = 3.0f;   // s pushing without moving before backing off
 constexpr float back_for = 2.5f;       // s of backing off
 constexpr float jump = 8.0f;           // m in one step: the game placed the bus
-constexpr float extend = 2000.0f;      // m the road's line runs on past its first and last markers
 constexpr float probe_step = 6.0f;     // m between the points of the look down the way
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Metres along the line `chain` to the point of it nearest `p`.
-float arc_of(const std::vector<glm::vec3>& chain, const glm::vec3& p) {
-  float best = 1e30f, arc = 0.0f, run = 0.0f;
-  const glm::vec3 q = flat(p);
-  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-    const glm::vec3 a = chain[i], ab = chain[i + 1] - a;
-    const float len = glm::length(ab);
-    const float t = len > 1e-4f ? std::clamp(glm::dot(q - a, ab) / (len * len), 0.0f, 1.0f) : 0.0f;
-    const float d = glm::length(q - (a + ab * t));
-    if (d < best) {
-      best = d;
-      arc = run + t * len;
-    }
-    run += len;
-  }
-  return arc;
-}
-
-// The running level's way markers: the live group "Waypoints" that holds bend markers.
-engine::GameObject* find_waypoints(engine::Scene& scene) {
-  engine::GameObject* found = nullptr;
-  scene.for_each_object([&](engine::GameObject& o) {
-    if (found || o.name() != "Waypoints" || !o.is_live()) return;
-    for (const engine::GameObject* c : o.children())
-      if (starts_with(c->name(), "Bend")) {
-        found = &o;
-        return;
-      }
-  });
-  return found;
-}
 
 void stops_under(const engine::GameObject& o, std::vector<const engine::GameObject*>& out) {
   for (const engine::GameObject* c : o.children()) {
@@ -87,38 +54,27 @@ void LevelPilot::let_go() {
 void LevelPilot::plan(engine::Scene& scene, const engine::GameObject& bus) {
   planned_ = true;
   route_.clear();
-  chain_.clear();
   autopilot_.clear();
-  engine::GameObject* ways = find_waypoints(scene);
+  const RouteMarkers markers = RouteMarkers::of(scene);
   const glm::vec3 here = flat(bus.position());
-  std::vector<glm::vec3> extra;
-  if (ways) {
-    for (const engine::GameObject* c : ways->children())
-      (starts_with(c->name(), "Bend") ? chain_ : extra).push_back(flat(c->position()));
-  }
-  if (chain_.size() < 2) {
-    // No bends: the road is the bus's own heading.
+  if (markers.empty()) {
+    // No markers: straight on along the bus's heading, to a stop a good way ahead.
     glm::vec3 f = flat(bus.rotation() * glm::vec3(0.0f, 0.0f, 1.0f));
     f = glm::length(f) > 1e-3f ? glm::normalize(f) : glm::vec3(0.0f, 0.0f, 1.0f);
-    chain_ = {here, here + f * 10.0f};
+    route_.push_back({here + f * 100.0f, 100.0f, false});
+    next_leg();
+    return;
   }
-  const glm::vec3 first = glm::normalize(chain_[1] - chain_[0]);
-  const glm::vec3 last = glm::normalize(chain_.back() - chain_[chain_.size() - 2]);
-  std::vector<glm::vec3> road = chain_;
-  road.insert(road.begin(), chain_.front() - first * extend);
-  road.push_back(chain_.back() + last * extend);
-
-  for (const glm::vec3& p : chain_) route_.push_back({p, arc_of(road, p), false});
-  for (const glm::vec3& p : extra) route_.push_back({p, arc_of(road, p), false});
-  if (ways && ways->parent()) {
+  for (const RouteMarkers::Marker& m : markers.markers()) route_.push_back({m.at, m.arc, false});
+  if (markers.level()) {
     std::vector<const engine::GameObject*> stops;
-    stops_under(*ways->parent(), stops);
-    for (const engine::GameObject* z : stops) route_.push_back({flat(z->position()), arc_of(road, z->position()), true});
+    stops_under(*markers.level(), stops);
+    for (const engine::GameObject* z : stops)
+      route_.push_back({flat(z->position()), markers.arc_of(z->position()), true});
   }
   std::stable_sort(route_.begin(), route_.end(), [](const Mark& a, const Mark& b) { return a.arc < b.arc; });
-  const float from = arc_of(road, here) + 1.0f;
+  const float from = markers.arc_of(here) + 1.0f;
   std::erase_if(route_, [&](const Mark& m) { return m.arc <= from; });
-  chain_ = std::move(road);
   next_leg();
 }
 

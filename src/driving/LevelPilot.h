@@ -55,7 +55,6 @@ class LevelPilot {
   bool keys_;
   Autopilot autopilot_;
   std::vector<Mark> route_;  // what is left after the current leg
-  std::vector<glm::vec3> chain_;  // the road's line through its bend markers
   bool planned_ = false;
   bool held_ = true;            // a staged scene has the controls (or no bus yet)
   bool leg_ends_at_stop_ = false;

@@ -1,0 +1,40 @@
+// The running level's route as its markers give it: the live group "Waypoints" with its bend
+// markers in road order (the road's line, run on far past both ends), its other way markers and
+// the level's start markers (its group "Starts").
+#pragma once
+#include <glm/vec3.hpp>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace driving {
+
+class RouteMarkers {
+ public:
+  struct Marker {
+    glm::vec3 at;  // on the ground plane
+    float arc;     // metres along the road's line
+  };
+
+  // The markers of the running level; empty() when the scene has none.
+  static RouteMarkers of(engine::Scene& scene);
+  bool empty() const { return markers_.empty(); }
+  // Metres along the road's line to the point of it nearest `p`.
+  float arc_of(const glm::vec3& p) const;
+  // The direction of the road's line at `arc` (on the ground plane, unit length).
+  glm::vec3 direction_at(float arc) const;
+  // Every marker, nearest the road's start first.
+  const std::vector<Marker>& markers() const { return markers_; }
+  // The object that holds the group: the level.
+  engine::GameObject* level() const { return level_; }
+
+ private:
+  std::vector<glm::vec3> line_;
+  std::vector<Marker> markers_;
+  engine::GameObject* level_ = nullptr;
+};
+
+}  // namespace driving
