@@ -2,15 +2,22 @@
 #include "engine/audio/ClipBank.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "engine/audio/SoundSynth.h"
 
 namespace engine {
 
-ClipBank::ClipBank(int rate, bool worker) : rate_(rate) {
-  if (!worker) return;
+ClipBank::ClipBank(int rate, bool background) : rate_(rate), background_(background) {
+  if (!background) return;
   for (int i = 0; i < kKnownClipCount; ++i) queue_.emplace_back(kKnownClips[i]);
-  worker_ = std::thread([this] { work(); });
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: make_next spreads the work over the frames instead.
+  }
+#endif
 }
 
 ClipBank::~ClipBank() {
@@ -26,7 +33,7 @@ ClipPtr ClipBank::find(const std::string& name) {
   {
     std::lock_guard lock(mutex_);
     if (auto it = made_.find(name); it != made_.end()) return it->second;
-    if (worker_.joinable()) {
+    if (background_) {
       // Asked for now: to the front of the queue.
       queue_.erase(std::remove(queue_.begin(), queue_.end(), name), queue_.end());
       queue_.push_front(name);
@@ -41,7 +48,29 @@ ClipPtr ClipBank::find(const std::string& name) {
 
 void ClipBank::wait_idle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return !worker_.joinable() || (queue_.empty() && !busy_); });
+  if (!worker_.joinable()) {
+    while (!queue_.empty()) make(lock);
+    return;
+  }
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void ClipBank::make_next() {
+  std::unique_lock lock(mutex_);
+  if (!worker_.joinable() && !queue_.empty()) make(lock);
+}
+
+// Makes the clip at the front of the queue, unlocked meanwhile so that finds go on.
+void ClipBank::make(std::unique_lock<std::mutex>& lock) {
+  const std::string name = queue_.front();
+  queue_.pop_front();
+  if (made_.count(name)) return;
+  busy_ = true;
+  lock.unlock();
+  auto clip = std::make_shared<const Clip>(synthesize(name, rate_));
+  lock.lock();
+  made_.emplace(name, std::move(clip));
+  busy_ = false;
 }
 
 void ClipBank::work() {
@@ -50,15 +79,7 @@ void ClipBank::work() {
     if (queue_.empty()) idle_.notify_all();
     wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
     if (quit_) return;
-    const std::string name = queue_.front();
-    queue_.pop_front();
-    if (made_.count(name)) continue;
-    busy_ = true;
-    lock.unlock();
-    auto clip = std::make_shared<const Clip>(synthesize(name, rate_));
-    lock.lock();
-    made_.emplace(name, std::move(clip));
-    busy_ = false;
+    make(lock);
   }
 }
 

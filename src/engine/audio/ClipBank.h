@@ -14,11 +14,13 @@ namespace engine {
 using Clip = std::vector<float>;  // mono samples in -1..1 at the bank's rate
 using ClipPtr = std::shared_ptr<const Clip>;
 
-// With a worker, every known clip is made in the background in the order a run needs them, and a
-// clip asked for jumps the queue; without one (offline rendering, tests) a clip is made when asked.
+// In the background, every known clip is made in the order a run needs them, and a clip asked for
+// jumps the queue: on a worker thread, or, where threads cannot start (a browser build without
+// them), one clip per `make_next` call, once a frame. Otherwise (offline rendering, tests) a clip is
+// made when asked.
 class ClipBank {
  public:
-  ClipBank(int rate, bool worker);
+  ClipBank(int rate, bool background);
   ~ClipBank();
   ClipBank(const ClipBank&) = delete;
   ClipBank& operator=(const ClipBank&) = delete;
@@ -27,16 +29,20 @@ class ClipBank {
   ClipPtr find(const std::string& name);
   // Waits until every clip asked for so far is made (tests, offline rendering).
   void wait_idle();
+  // Without a worker thread, makes the next clip of the background queue.
+  void make_next();
   int rate() const { return rate_; }
 
  private:
   void work();
+  void make(std::unique_lock<std::mutex>& lock);
 
   const int rate_;
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::map<std::string, ClipPtr> made_;
   std::deque<std::string> queue_;
+  bool background_ = false;
   bool busy_ = false;
   bool quit_ = false;
   std::thread worker_;

@@ -86,7 +86,9 @@ void Mixer::render(float* out, int frames, int channels) {
   const float gain_step = static_cast<float>(1.0 - std::exp(-1.0 / (kGainGlide * rate_)));
   const float stop_step = static_cast<float>(1.0 - std::exp(-1.0 / (kStopGlide * rate_)));
   const float pitch_step = static_cast<float>(1.0 - std::exp(-1.0 / (kPitchGlide * rate_)));
-  std::vector<float> mono(static_cast<std::size_t>(frames), 0.0f);
+  // Kept between calls: the audio thread should not allocate while it mixes.
+  std::vector<float>& mono = scratch_;
+  mono.assign(static_cast<std::size_t>(frames), 0.0f);
   for (auto it = voices_.begin(); it != voices_.end();) {
     Voice& v = it->second;
     bool gone = false;

@@ -2,6 +2,7 @@
 #pragma once
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/audio/ClipBank.h"
 
@@ -47,6 +48,7 @@ class Mixer {
   VoiceId next_ = 1;
   bool hold_ = false;
   float master_ = 1.0f, master_target_ = 1.0f;
+  std::vector<float> scratch_;
 };
 
 }  // namespace engine

@@ -48,6 +48,7 @@ bool MixerBackend::is_playing(const AudioSource& source) const {
 }
 
 void MixerBackend::update() {
+  clips_.make_next();
   const Listener& l = eng().listener;
   mixer_.set_hold(l.paused || suspended_);
   mixer_.set_master(l.volume);

@@ -11,8 +11,8 @@ namespace engine {
 
 class MixerBackend : public AudioBackend {
  public:
-  // `worker`: make the clips on a background thread (the window) or when first played (offline).
-  MixerBackend(int rate, bool worker);
+  // `background`: make the clips in the background (the window) or when first played (offline).
+  MixerBackend(int rate, bool background);
 
   void play(AudioSource& source) override;
   void stop(AudioSource& source) override;
