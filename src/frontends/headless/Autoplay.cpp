@@ -126,6 +126,7 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
   {
     engine::Engine eng(cfg);
     set_static(mode.level_no, level);
+    set_static("Mainmenu.camfar", opt.tier);
     eng.load_now(mode.scene);
     driving::LevelPilot pilot(opt.keys);
     engine::Component* controller = find_controller(*eng.scene(), mode.controller);

@@ -15,6 +15,7 @@ struct AutoplayOptions {
   std::optional<int> level;          // 1-based as the level lists show it; empty: every level
   bool check_camera = false;         // fail a level on any frame the camera is inside a solid box
   double give_up = 400.0;            // s of game time per level
+  int tier = 0;                      // the device tier (Mainmenu.camfar): 1 and 2 bring traffic
 };
 
 // Prints "MODE N: completed in T s" or why not, per level; returns 0 only if all completed.
