@@ -84,6 +84,7 @@ std::string load(Caps& caps) {
     caps.framebuffers = get(GenFramebuffers, "glGenFramebuffers") & get(DeleteFramebuffers, "glDeleteFramebuffers") &
                         get(BindFramebuffer, "glBindFramebuffer") &
                         get(FramebufferRenderbuffer, "glFramebufferRenderbuffer") &
+                        get(FramebufferTexture2D, "glFramebufferTexture2D") &
                         get(CheckFramebufferStatus, "glCheckFramebufferStatus") &
                         get(GenRenderbuffers, "glGenRenderbuffers") &
                         get(DeleteRenderbuffers, "glDeleteRenderbuffers") &

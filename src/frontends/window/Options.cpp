@@ -94,6 +94,8 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
     } else if (a == "--bench-scene") {
       o.bench = Options::Bench::scene;
       o.bench_scene = value();
+    } else if (a == "--bench-shots") {
+      o.bench_shots = value();
     } else if (a == "--bench-count") {
       o.bench_count = value();
     } else if (a == "--bench-bare") {

@@ -28,6 +28,7 @@ struct Options {
   Bench bench = Bench::none;
   int bench_frames = 120;   // measured frames of each scene
   std::string bench_scene;  // of a scene run: the scene measured, after the main menu has set the tier
+  std::filesystem::path bench_shots;  // where each scene run leaves a screenshot of its last frame, if set
   std::string bench_count;  // of a scene run: CLASS.FIELD, an array whose length it reports (a mode's levels)
 };
 

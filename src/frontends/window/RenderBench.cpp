@@ -21,6 +21,7 @@
 #include "frontends/window/Gl.h"
 #include "frontends/window/PointerInput.h"
 #include "frontends/window/SceneRenderer.h"
+#include "frontends/window/Screenshot.h"
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/UiLayout.h"
 #include "frontends/window/UiPainter.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 5;
+constexpr double kSettleSeconds = 12.0;
 // Budgets on two cores at 1280x720 (a 60 Hz phone with some room to spare).
 constexpr double kMedianBudget = 12.0, kP95Budget = 16.7, kRssBudgetMb = 120.0, kStartupBudget = 1.5;
 
@@ -221,35 +223,50 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   PointerInput pointer;
   eng.step(kStep);  // the main menu wakes and sets the tier
   eng.request_load(opt.bench_scene);
-  // Loading panels and opening waits pass without drawing.
-  for (double t = 0.0; t < 4.0; t += kStep) eng.step(kStep);
+  // Loading panels and the levels' opening scenes pass without drawing.
+  for (double t = 0.0; t < kSettleSeconds; t += kStep) eng.step(kStep);
   if (!eng.scene() || eng.scene()->name() != eng.resolve_name(opt.bench_scene)) {
     std::fprintf(stderr, "busline: --bench-scene: \"%s\" did not load\n", opt.bench_scene.c_str());
     return 1;
   }
   long frame = 0, drawn = 0;
+  int dw = 0, dh = 0;
   // One frame as the game's loop makes it: an engine step, the 3D view half a step behind, the UI, the swap.
-  auto draw_frame = [&] {
+  auto draw_frame = [&](float blend, bool shoot) {
     SDL_PumpEvents();
-    int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     renderer.remember(eng.scene());
     eng.step(kStep);
-    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, 0.5f);
     layout.build(eng.scene(), dw, dh);
+    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, opaque_cover(layout, dw, dh) >= 0);
     painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++);
+    if (shoot) {
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+      const std::size_t row = static_cast<std::size_t>(dw) * 3;
+      for (int y = 0; y < dh / 2; ++y)
+        std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)),
+                         rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y + 1)),
+                         rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(dh - 1 - y)));
+      if (const std::string err = write_image(*opt.screenshot, dw, dh, rgb); !err.empty())
+        std::fprintf(stderr, "busline: %s\n", err.c_str());
+    }
     SDL_GL_SwapWindow(window);
   };
-  for (int i = 0; i < kWarmupFrames; ++i) draw_frame();
+  for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
   std::vector<double> times;
   const double cpu_before = cpu_ms();
   for (int i = 0; i < opt.bench_frames; ++i) {
     const auto t = std::chrono::steady_clock::now();
-    draw_frame();
+    draw_frame(0.5f, false);
     times.push_back(ms_since(t));
     drawn += renderer.stats().drawn;
   }
   const double cpu = (cpu_ms() - cpu_before) / opt.bench_frames;
+  // The frame as the last step left it, to compare by eye.
+  if (opt.screenshot) draw_frame(1.0f, true);
   const Spread s = spread_of(times);
   std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
               static_cast<double>(drawn) / static_cast<double>(opt.bench_frames), cpu);
@@ -308,13 +325,22 @@ int run_render_bench(const Options& opt) {
     for (const SceneSpec& spec : kScenes) {
       if (!opt.scene.empty() && opt.scene != spec.scene) continue;
       int levels = spec.level_static ? 1 : 0;
-      for (int level = 0; level < std::max(levels, 1); ++level) {
+      // A --set of the level number keeps to that level.
+      int only_level = -1;
+      for (const auto& [name, value] : opt.sets)
+        if (spec.level_static && name == spec.level_static) only_level = static_cast<int>(value);
+      for (int level = std::max(only_level, 0); level < (only_level >= 0 ? only_level + 1 : std::max(levels, 1)); ++level) {
         std::vector<std::string> args = {"--bench-scene", spec.scene, "--memory", std::to_string(memory_mb)};
         std::string label = spec.scene;
         if (spec.level_static) {
           args.insert(args.end(), {"--set", std::string(spec.level_static) + "=" + std::to_string(level)});
           if (level == 0) args.insert(args.end(), {"--bench-count", spec.level_count});
           label += " level " + std::to_string(level);
+        }
+        if (!opt.bench_shots.empty()) {
+          std::string file = label + " m" + std::to_string(memory_mb) + ".png";
+          std::replace(file.begin(), file.end(), ' ', '_');
+          args.insert(args.end(), {"--screenshot", (opt.bench_shots / file).string(), "--after", "0"});
         }
         const RunResult r = run_self(with(args));
         const auto f = numbers(r.out, "frames");
@@ -324,7 +350,7 @@ int run_render_bench(const Options& opt) {
           all_ok = false;
           continue;
         }
-        if (level == 0 && spec.level_static)
+        if (level == 0 && spec.level_static && only_level < 0)
           if (const auto c = numbers(r.out, "count"); c && !c->empty() && (*c)[0] > 0) levels = static_cast<int>((*c)[0]);
         worst_rss = std::max(worst_rss, r.peak_rss_mb);
         const bool over = (*f)[0] > kMedianBudget || (*f)[1] > kP95Budget || r.peak_rss_mb > kRssBudgetMb;

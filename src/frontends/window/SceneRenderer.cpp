@@ -94,7 +94,8 @@ uniform mat4 u_mvp;
 varying vec3 v_dir;
 void main() {
   v_dir = a_pos;
-  gl_Position = u_mvp * vec4(a_pos, 1.0);
+  // On the far plane, so it fills only what nothing opaque covers.
+  gl_Position = (u_mvp * vec4(a_pos, 1.0)).xyww;
 }
 )";
 
@@ -113,26 +114,25 @@ void main() {
 }
 )";
 
-const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
+// The off-screen picture scaled onto the window.
+const char* kPresentVertex = R"(#version 120
+attribute vec2 a_pos;
+varying vec2 v_uv;
+void main() {
+  v_uv = a_pos;
+  gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
 
-// The planes of the view volume, each (normal, distance) with the normal pointing inwards.
-struct Frustum {
-  glm::vec4 planes[6];
-  explicit Frustum(const glm::mat4& m) {
-    for (int i = 0; i < 3; ++i) {
-      const glm::vec4 row_i(m[0][i], m[1][i], m[2][i], m[3][i]);
-      const glm::vec4 row_w(m[0][3], m[1][3], m[2][3], m[3][3]);
-      planes[i * 2] = row_w + row_i;
-      planes[i * 2 + 1] = row_w - row_i;
-    }
-    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
-  }
-  bool sees(glm::vec3 c, float r) const {
-    for (const glm::vec4& p : planes)
-      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-    return true;
-  }
-};
+const char* kPresentFragment = R"(#version 120
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+void main() {
+  gl_FragColor = texture2D(u_tex, v_uv);
+}
+)";
+
+const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
 
 }  // namespace
 
@@ -146,6 +146,13 @@ SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures) : cap
   sky_zenith_ = gl::GetUniformLocation(sky_program_, "u_zenith");
   sky_horizon_ = gl::GetUniformLocation(sky_program_, "u_horizon");
   sky_sun_ = gl::GetUniformLocation(sky_program_, "u_sun");
+  present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
+  gl::UseProgram(present_program_);
+  gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
+  const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+  gl::GenBuffers(1, &corners_vbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
   renderers_.reserve(1024);
   opaque_.reserve(1024);
   transparent_.reserve(256);
@@ -161,6 +168,8 @@ SceneRenderer::~SceneRenderer() {
   gl::DeleteProgram(per_pixel_.id);
   gl::DeleteProgram(per_vertex_.id);
   gl::DeleteProgram(sky_program_);
+  gl::DeleteProgram(present_program_);
+  gl::DeleteBuffers(1, &corners_vbo_);
 }
 
 SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel) {
@@ -240,8 +249,8 @@ void SceneRenderer::release_targets() {
   if (resolve_fbo_) gl::DeleteFramebuffers(1, &resolve_fbo_);
   if (color_rb_) gl::DeleteRenderbuffers(1, &color_rb_);
   if (depth_rb_) gl::DeleteRenderbuffers(1, &depth_rb_);
-  if (resolve_rb_) gl::DeleteRenderbuffers(1, &resolve_rb_);
-  scene_fbo_ = resolve_fbo_ = color_rb_ = depth_rb_ = resolve_rb_ = 0;
+  if (target_tex_) glDeleteTextures(1, &target_tex_);
+  scene_fbo_ = resolve_fbo_ = color_rb_ = depth_rb_ = target_tex_ = 0;
   offscreen_ = false;
 }
 
@@ -256,6 +265,16 @@ void SceneRenderer::make_targets(int width, int height) {
     target_h_ = height;
     return;  // straight into the window: the cheapest path
   }
+  // The picture ends in a texture, which a textured quad scales onto the window: a software
+  // rasteriser's framebuffer blit costs several times that.
+  glGenTextures(1, &target_tex_);
+  glBindTexture(GL_TEXTURE_2D, target_tex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target_w_, target_h_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const GLint filter = target_w_ == width && target_h_ == height ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   auto storage = [&](GLuint rb, GLenum format) {
     gl::BindRenderbuffer(GL_RENDERBUFFER, rb);
     if (samples > 0)
@@ -264,21 +283,23 @@ void SceneRenderer::make_targets(int width, int height) {
       gl::RenderbufferStorage(GL_RENDERBUFFER, format, target_w_, target_h_);
   };
   gl::GenFramebuffers(1, &scene_fbo_);
-  gl::GenRenderbuffers(1, &color_rb_);
   gl::GenRenderbuffers(1, &depth_rb_);
-  storage(color_rb_, GL_RGBA8);
   storage(depth_rb_, GL_DEPTH_COMPONENT24);
   gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
-  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb_);
+  if (samples > 0) {
+    gl::GenRenderbuffers(1, &color_rb_);
+    storage(color_rb_, GL_RGBA8);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb_);
+  } else {
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_tex_, 0);
+  }
   gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
   bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (ok && samples > 0) {
+    // Multisampled pixels are resolved into the texture at the same size first.
     gl::GenFramebuffers(1, &resolve_fbo_);
-    gl::GenRenderbuffers(1, &resolve_rb_);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, resolve_rb_);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, target_w_, target_h_);
     gl::BindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_rb_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_tex_, 0);
     ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -291,6 +312,27 @@ void SceneRenderer::make_targets(int width, int height) {
     return;
   }
   offscreen_ = true;
+}
+
+void SceneRenderer::present(int width, int height) {
+  if (resolve_fbo_) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+    gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  gl::UseProgram(present_program_);
+  gl::ActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, target_tex_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
+  gl::EnableVertexAttribArray(0);
+  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void SceneRenderer::set_quality(int level, int width, int height) {
@@ -320,7 +362,7 @@ void SceneRenderer::gather(engine::GameObject& o) {
 }
 
 void SceneRenderer::draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon) {
-  // Any radius inside the clip range will do, since the dome is drawn without depth.
+  // Any radius inside the clip range will do: the shader puts the dome on the far plane.
   const float radius = std::sqrt(near_ * far_);
   const glm::mat4 mvp = proj * view_rotation * glm::scale(glm::mat4(1.0f), glm::vec3(radius * 2.0f));
   gl::UseProgram(sky_program_);
@@ -328,7 +370,8 @@ void SceneRenderer::draw_sky(const glm::mat4& proj, const glm::mat4& view_rotati
   gl::Uniform3f(sky_zenith_, zenith.r, zenith.g, zenith.b);
   gl::Uniform3f(sky_horizon_, horizon.r, horizon.g, horizon.b);
   gl::Uniform3f(sky_sun_, -kLightDir.x, -kLightDir.y, -kLightDir.z);
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   gl::BindBuffer(GL_ARRAY_BUFFER, sphere_.vbo);
@@ -409,7 +452,7 @@ glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, floa
   return it->world + (now - it->world) * blend;
 }
 
-void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend) {
+void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden) {
   stats_ = {};
   set_quality(quality, width, height);
   renderers_.clear();
@@ -439,8 +482,11 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     stats_.camera = true;
   }
 
-  if (offscreen_) gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
-  glViewport(0, 0, target_w_, target_h_);
+  if (hidden) return;  // the UI paints every pixel
+  // Without a view there is only black, straight into the window.
+  const bool offscreen = offscreen_ && have_view_;
+  if (offscreen) gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+  glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   if (!have_view_) {
@@ -455,7 +501,6 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
-    draw_sky(proj_, glm::mat4(glm::mat3(view_)), zenith, horizon);
 
     const glm::mat4 view_proj = proj_ * view_;
     const Frustum frustum(view_proj);
@@ -487,16 +532,23 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       }
       const engine::Material& m = r->material_in_use();
       const glm::vec3 to = centre - eye_;
-      DrawItem item{model, mesh_for(shape, capsule_height), &m, r->texture_offset, glm::dot(to, to),
-                    glm::determinant(glm::mat3(model)) < 0.0f};
+      const float distance2 = glm::dot(to, to);
+      DrawItem item{model, mesh_for(shape, capsule_height), &m, r->texture_offset, distance2,
+                    glm::determinant(glm::mat3(model)) < 0.0f, radius * radius > distance2};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
-    // Far to near, so see-through things blend over what is behind them.
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance2 > b.distance2; });
+    order_for_drawing(opaque_, transparent_);
 
     const Program& p = quality_preset(quality_).per_pixel_light ? per_pixel_ : per_vertex_;
-    gl::UseProgram(p.id);
+    auto use_world = [&] {
+      gl::UseProgram(p.id);
+      for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    };
+    use_world();
     gl::Uniform3f(p.light_dir, kLightDir.x, kLightDir.y, kLightDir.z);
     gl::Uniform3f(p.light_color, kLightColor.r, kLightColor.g, kLightColor.b);
     gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
@@ -505,17 +557,17 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
     gl::Uniform1i(p.tex, 0);
     gl::ActiveTexture(GL_TEXTURE0);
-    for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     draw_items(p, opaque_, view_proj);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    draw_items(p, transparent_, view_proj);
+    // The sky after the opaque things, so it is shaded only where they left the far plane showing.
+    draw_sky(proj_, glm::mat4(glm::mat3(view_)), zenith, horizon);
+    if (!transparent_.empty()) {
+      use_world();
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      draw_items(p, transparent_, view_proj);
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -523,20 +575,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size());
   }
 
-  if (offscreen_) {
-    GLuint source = scene_fbo_;
-    if (resolve_fbo_) {
-      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
-      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
-      gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      source = resolve_fbo_;
-    }
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                        target_w_ == width ? GL_NEAREST : GL_LINEAR);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
+  if (offscreen) present(width, height);
   glViewport(0, 0, width, height);
 }
 

@@ -8,6 +8,7 @@
 
 #include "frontends/window/Gl.h"
 #include "engine/scene/Refs.h"
+#include "frontends/window/DrawOrder.h"
 #include "frontends/window/Meshes.h"
 
 namespace engine {
@@ -48,23 +49,13 @@ class SceneRenderer {
   // the frame can be drawn between that step and the one before.
   void remember(const engine::Scene* scene);
   // Draws into the window's framebuffer (width x height pixels) and leaves it bound. `blend` runs
-  // from 0 (as remembered) to 1 (as the scene is now).
-  void draw(const engine::Scene* scene, int width, int height, int quality, float blend);
+  // from 0 (as remembered) to 1 (as the scene is now). `hidden`: the UI covers the whole window this
+  // frame, so nothing is drawn (the camera is still followed).
+  void draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden = false);
   const RenderStats& stats() const { return stats_; }
 
  private:
-  struct Mesh {
-    GLuint vbo = 0, ibo = 0;
-    GLsizei count = 0;
-  };
-  struct DrawItem {
-    glm::mat4 model;
-    const Mesh* mesh;
-    const engine::Material* material;
-    glm::vec2 offset;
-    float distance2;
-    bool mirrored;
-  };
+  using Mesh = GpuMesh;
   struct Program {
     GLuint id = 0;
     GLint mvp, model, normal, tiling_offset, color, unlit, light_dir, light_color, ambient, fog_color, fog_range, eye, tex;
@@ -77,6 +68,7 @@ class SceneRenderer {
   void set_quality(int level, int width, int height);
   void release_targets();
   void make_targets(int width, int height);
+  void present(int width, int height);
   Program make_world_program(bool per_pixel);
   void draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon);
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
@@ -95,8 +87,10 @@ class SceneRenderer {
   int quality_ = -1;
   int width_ = 0, height_ = 0;
   int target_w_ = 0, target_h_ = 0;
-  GLuint scene_fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;
-  GLuint resolve_fbo_ = 0, resolve_rb_ = 0;
+  GLuint scene_fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;  // color_rb_ only when multisampled
+  GLuint resolve_fbo_ = 0;
+  GLuint target_tex_ = 0;  // the off-screen picture, scaled onto the window
+  GLuint present_program_ = 0, corners_vbo_ = 0;
   bool offscreen_ = false;
 
   // The last camera's view, drawn again when no camera is live.

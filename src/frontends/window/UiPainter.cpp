@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/trigonometric.hpp>
 #include <limits>
+#include <string>
 
 #include "driving/Driving.h"
 #include "engine/services/Services.h"
@@ -17,7 +18,7 @@ namespace window {
 
 namespace {
 
-const char* kVertex = R"(#version 120
+const char* kVertex = R"(
 attribute vec2 a_pos;
 uniform vec4 u_rect;
 uniform vec2 u_screen;
@@ -32,7 +33,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 120
+const char* kFragment = R"(
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec4 u_rect;
@@ -40,13 +41,17 @@ uniform float u_radius;
 varying vec2 v_uv;
 varying vec2 v_local;
 void main() {
+#ifdef TEXTURED
   vec4 c = texture2D(u_tex, v_uv) * u_color;
-  if (u_radius > 0.0) {
-    vec2 half_size = u_rect.zw * 0.5;
-    vec2 q = abs(v_local - half_size) - (half_size - vec2(u_radius));
-    float d = length(max(q, 0.0)) - u_radius;
-    c.a *= clamp(0.5 - d, 0.0, 1.0);
-  }
+#else
+  vec4 c = u_color;
+#endif
+#ifdef ROUNDED
+  vec2 half_size = u_rect.zw * 0.5;
+  vec2 q = abs(v_local - half_size) - (half_size - vec2(u_radius));
+  float d = length(max(q, 0.0)) - u_radius;
+  c.a *= clamp(0.5 - d, 0.0, 1.0);
+#endif
   gl_FragColor = c;
 }
 )";
@@ -65,17 +70,58 @@ Align align_of(const std::string& a) {
 // Keys for the texts the painter makes itself, away from any object id.
 constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
 
+// A plain colour with square corners and full alpha paints over what is beneath without reading it.
+bool is_opaque(glm::vec4 color, bool textured, float radius) { return !textured && radius <= 0.0f && color.a >= 1.0f; }
+
 }  // namespace
 
-UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
+int opaque_cover(const UiLayout& layout, int width, int height) {
+  const auto& items = layout.items();
+  for (std::size_t k = items.size(); k-- > 0;) {
+    const UiItem& it = items[k];
+    if (!it.image || it.button || it.drive || it.slider || !it.image->texture.empty()) continue;
+    const engine::Image& im = *it.image;
+    if (im.color.a < 1.0f || (im.filled && im.fill() < 1.0f)) continue;
+    const glm::vec4 r = it.rect;
+    if (r.x <= 0.0f && r.y <= 0.0f && r.x + r.z >= static_cast<float>(width) && r.y + r.w >= static_cast<float>(height))
+      return static_cast<int>(k);
+  }
+  return -1;
+}
+
+UiPainter::Program UiPainter::make_program(bool textured, bool rounded) {
+  const std::string head = std::string("#version 120\n") + (textured ? "#define TEXTURED\n" : "") +
+                           (rounded ? "#define ROUNDED\n" : "");
+  const std::string vs = head + kVertex, fs = head + kFragment;
   const char* attributes[] = {"a_pos"};
-  program_ = gl::build_program(kVertex, kFragment, attributes, 1);
-  u_rect_ = gl::GetUniformLocation(program_, "u_rect");
-  u_screen_ = gl::GetUniformLocation(program_, "u_screen");
-  u_uv_ = gl::GetUniformLocation(program_, "u_uv");
-  u_color_ = gl::GetUniformLocation(program_, "u_color");
-  u_radius_ = gl::GetUniformLocation(program_, "u_radius");
-  u_tex_ = gl::GetUniformLocation(program_, "u_tex");
+  Program p;
+  p.id = gl::build_program(vs.c_str(), fs.c_str(), attributes, 1);
+  p.rect = gl::GetUniformLocation(p.id, "u_rect");
+  p.screen = gl::GetUniformLocation(p.id, "u_screen");
+  p.uv = gl::GetUniformLocation(p.id, "u_uv");
+  p.color = gl::GetUniformLocation(p.id, "u_color");
+  p.radius = gl::GetUniformLocation(p.id, "u_radius");
+  p.tex = gl::GetUniformLocation(p.id, "u_tex");
+  return p;
+}
+
+void UiPainter::set_blending(bool on) {
+  if (on == blending_) return;
+  if (on)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
+  blending_ = on;
+}
+
+void UiPainter::use(Program& p) {
+  if (current_ == &p) return;
+  gl::UseProgram(p.id);
+  current_ = &p;
+}
+
+UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
+  for (int k = 0; k < 4; ++k) programs_[k] = make_program(k >= 2, k % 2 == 1);
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   gl::GenBuffers(1, &vbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -86,19 +132,24 @@ UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
 UiPainter::~UiPainter() {
   gl::DeleteBuffers(1, &vbo_);
   gl::DeleteBuffers(1, &shape_vbo_);
-  gl::DeleteProgram(program_);
+  for (Program& p : programs_) gl::DeleteProgram(p.id);
 }
 
 void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
   if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  gl::Uniform4f(u_rect_, rect.x, rect.y, rect.z, rect.w);
-  if (uv != last_uv_) {
-    gl::Uniform4f(u_uv_, uv.x, uv.y, uv.z, uv.w);
-    last_uv_ = uv;
+  const bool textured = texture != textures_.white();
+  radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
+  Program& p = programs_[(textured ? 2 : 0) + (radius > 0.0f ? 1 : 0)];
+  use(p);
+  if (textured) glBindTexture(GL_TEXTURE_2D, texture);
+  set_blending(!is_opaque(color, textured, radius));
+  gl::Uniform4f(p.rect, rect.x, rect.y, rect.z, rect.w);
+  if (textured && uv != p.last_uv) {
+    gl::Uniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
+    p.last_uv = uv;
   }
-  gl::Uniform4f(u_color_, color.r, color.g, color.b, color.a);
-  gl::Uniform1f(u_radius_, std::min(radius, std::min(rect.z, rect.w) * 0.5f));
+  gl::Uniform4f(p.color, color.r, color.g, color.b, color.a);
+  if (radius > 0.0f) gl::Uniform1f(p.radius, radius);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -167,10 +218,11 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
     }
   }
   // The quad program with a unit rectangle places the vertices at their own window pixels.
-  glBindTexture(GL_TEXTURE_2D, textures_.white());
-  gl::Uniform4f(u_rect_, 0.0f, 0.0f, 1.0f, 1.0f);
-  gl::Uniform4f(u_color_, sh.color.r, sh.color.g, sh.color.b, sh.color.a);
-  gl::Uniform1f(u_radius_, 0.0f);
+  Program& p = programs_[0];
+  use(p);
+  set_blending(!is_opaque(sh.color, false, 0.0f));
+  gl::Uniform4f(p.rect, 0.0f, 0.0f, 1.0f, 1.0f);
+  gl::Uniform4f(p.color, sh.color.r, sh.color.g, sh.color.b, sh.color.a);
   gl::BindBuffer(GL_ARRAY_BUFFER, shape_vbo_);
   gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris_.size() * sizeof(glm::vec2)), tris_.data(), GL_STREAM_DRAW);
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
@@ -185,20 +237,37 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
+  blending_ = true;
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl::UseProgram(program_);
-  gl::Uniform2f(u_screen_, static_cast<float>(width), static_cast<float>(height));
-  gl::Uniform1i(u_tex_, 0);
+  const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
+  for (Program& p : programs_) {
+    if (screen != screen_) {
+      gl::UseProgram(p.id);
+      gl::Uniform2f(p.screen, screen.x, screen.y);
+      gl::Uniform1i(p.tex, 0);
+    }
+    p.last_uv = glm::vec4(-1.0f);
+  }
+  screen_ = screen;
+  current_ = nullptr;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
   gl::EnableVertexAttribArray(0);
   for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  last_uv_ = glm::vec4(-1.0f);
   const float scale = layout.scale();
   const GLuint white = textures_.white();
 
-  for (const UiItem& it : layout.items()) {
+  const auto& items = layout.items();
+  // A cover is a plain colour over the whole window: a clear paints it for a fraction of a quad's cost.
+  const int cover = opaque_cover(layout, width, height);
+  if (cover >= 0) {
+    const glm::vec4 c = items[static_cast<std::size_t>(cover)].image->color;
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  for (std::size_t k = static_cast<std::size_t>(std::max(cover, 0)); k < items.size(); ++k) {
+    const UiItem& it = items[k];
     glm::vec4 tint(1.0f);
     float radius = 0.0f;
     if (it.button || it.drive) {
@@ -210,7 +279,9 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
       else if (it.drive && it.drive->held)
         tint = kPressed;
     }
-    if (it.image) {
+    if (it.image && static_cast<int>(k) == cover) {
+      // cleared above
+    } else if (it.image) {
       const engine::Image& im = *it.image;
       glm::vec4 r = it.rect;
       glm::vec4 uv{0, 0, 1, 1};

@@ -19,6 +19,10 @@ class UiLayout;
 class PointerInput;
 class TextureCache;
 
+// The last UI item that paints the whole window opaque, or -1: nothing before it shows, the 3D view
+// included, so none of that is drawn.
+int opaque_cover(const UiLayout& layout, int width, int height);
+
 class UiPainter {
  public:
   explicit UiPainter(TextureCache& textures);
@@ -38,11 +42,23 @@ class UiPainter {
   // A shape widget as triangles in window pixels, drawn through the same program.
   void shape(const engine::UiShape& sh, glm::vec4 rect, float scale);
 
+  // One program per kind of quad, so a plain colour samples no texture and square corners cost nothing.
+  struct Program {
+    GLuint id = 0;
+    GLint rect = -1, screen = -1, uv = -1, color = -1, radius = -1, tex = -1;
+    glm::vec4 last_uv{-1.0f};
+  };
+  Program make_program(bool textured, bool rounded);
+  void use(Program& p);
+  void set_blending(bool on);
+
   TextureCache& textures_;
   TextCache texts_;
-  GLuint program_ = 0, vbo_ = 0;
-  GLint u_rect_ = -1, u_screen_ = -1, u_uv_ = -1, u_color_ = -1, u_radius_ = -1, u_tex_ = -1;
-  glm::vec4 last_uv_{-1.0f};
+  Program programs_[4];  // by textured * 2 + rounded
+  Program* current_ = nullptr;
+  bool blending_ = true;
+  glm::vec2 screen_{0.0f};
+  GLuint vbo_ = 0;
   GLuint shape_vbo_ = 0;
   std::vector<glm::vec2> tris_;
 };

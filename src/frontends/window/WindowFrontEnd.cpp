@@ -127,8 +127,8 @@ class Loop {
       // A screenshot shows the state exactly as the last step left it.
       const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
       const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag / kStep, 0.0, 1.0));
-      renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend);
       layout_.build(eng_.scene(), dw, dh);
+      renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0);
       painter->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_);
       stats_.drawn += renderer->stats().drawn;
       stats_.culled += renderer->stats().culled;
