@@ -191,14 +191,17 @@ std::vector<float> ambient(std::string_view place, int rate) {
     const double slow = std::sin(kTwoPi * t / len), fast = std::sin(kTwoPi * 3.0 * t / len + 0.7);
     double s = 0.0;
     if (place == "amb_city") {
-      s = warm(rumble.next()) * (1.0 + 0.3 * slow) * 3.0 + tyres(n.next()) * (0.5 + 0.25 * fast);
+      // Distant tyres swell and fade once a loop, out of step with the rumble: no beat to hear.
+      const double passing = std::sin(kTwoPi * t / len + 2.1);
+      s = warm(rumble.next()) * (1.0 + 0.3 * slow) * 3.0 + tyres(n.next()) * (0.45 + 0.2 * passing);
     } else if (place == "amb_desert") {
       wind.tune(560.0 + 260.0 * slow + 90.0 * fast);
       const double gust = 0.55 + 0.45 * (0.5 + 0.5 * slow) * (0.7 + 0.3 * fast);
       s = wind(n.next()) * 4.0 * gust + warm(rumble.next()) * 1.2;
     } else if (place == "amb_snow") {
       // Muffled: snow swallows the highs; a thin whistle comes and goes.
-      s = warm2(warm(rumble.next())) * 5.0 * (0.8 + 0.2 * slow) + whistle(n.next()) * 6.0 * std::max(0.0, fast);
+      const double gust = 0.5 + 0.5 * std::sin(kTwoPi * t / len + 1.0);
+      s = warm2(warm(rumble.next())) * 5.0 * (0.8 + 0.2 * slow) + whistle(n.next()) * 6.0 * gust * gust;
     } else {  // amb_night: crickets over a faint rumble
       const double cycle = std::fmod(t, 0.8);
       const double pulse = std::fmod(cycle, 0.04);
