@@ -2,11 +2,19 @@
 #include "engine/audio/ClipBank.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "engine/audio/SoundSynth.h"
 
 namespace engine {
+
+ClipPtr make_clip(const std::vector<float>& samples) {
+  auto clip = std::make_shared<Clip>(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    (*clip)[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+  return clip;
+}
 
 ClipBank::ClipBank(int rate, bool background) : rate_(rate), background_(background) {
   if (!background) return;
@@ -41,7 +49,7 @@ ClipPtr ClipBank::find(const std::string& name) {
       return nullptr;
     }
   }
-  auto clip = std::make_shared<const Clip>(synthesize(name, rate_));
+  ClipPtr clip = make_clip(synthesize(name, rate_));
   std::lock_guard lock(mutex_);
   return made_.emplace(name, std::move(clip)).first->second;
 }
@@ -67,7 +75,7 @@ void ClipBank::make(std::unique_lock<std::mutex>& lock) {
   if (made_.count(name)) return;
   busy_ = true;
   lock.unlock();
-  auto clip = std::make_shared<const Clip>(synthesize(name, rate_));
+  ClipPtr clip = make_clip(synthesize(name, rate_));
   lock.lock();
   made_.emplace(name, std::move(clip));
   busy_ = false;

@@ -1,6 +1,7 @@
 // The synthesized clips by name, made on a worker thread so that no frame waits for them.
 #pragma once
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,8 +12,12 @@
 
 namespace engine {
 
-using Clip = std::vector<float>;  // mono samples in -1..1 at the bank's rate
+// Mono 16-bit samples at the bank's rate: half the memory of floats, and all a device plays anyway.
+using Clip = std::vector<std::int16_t>;
 using ClipPtr = std::shared_ptr<const Clip>;
+constexpr float kClipScale = 1.0f / 32767.0f;
+// A clip from samples in -1..1.
+ClipPtr make_clip(const std::vector<float>& samples);
 
 // In the background, every known clip is made in the order a run needs them, and a clip asked for
 // jumps the queue: on a worker thread, or, where threads cannot start (a browser build without

@@ -102,7 +102,8 @@ void Mixer::render(float* out, int frames, int channels) {
         const auto k = static_cast<std::size_t>(v.position);
         const float frac = static_cast<float>(v.position - static_cast<double>(k));
         const std::size_t k1 = k + 1 < c.size() ? k + 1 : (v.loop ? 0 : k);
-        mono[static_cast<std::size_t>(i)] += (c[k] + (c[k1] - c[k]) * frac) * v.gain;
+        const float a = c[k], b = c[k1];
+        mono[static_cast<std::size_t>(i)] += (a + (b - a) * frac) * kClipScale * v.gain;
         v.position += v.pitch;
         if (v.position >= size) {
           if (!v.loop) {

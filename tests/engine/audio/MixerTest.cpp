@@ -15,9 +15,9 @@ constexpr int kRate = 44100;
 constexpr double kTwoPi = 6.283185307179586;
 
 engine::ClipPtr sine(double hz, double seconds) {
-  auto c = std::make_shared<engine::Clip>(static_cast<std::size_t>(seconds * kRate));
-  for (std::size_t i = 0; i < c->size(); ++i) (*c)[i] = static_cast<float>(0.5 * std::sin(kTwoPi * hz * static_cast<double>(i) / kRate));
-  return c;
+  std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(0.5 * std::sin(kTwoPi * hz * static_cast<double>(i) / kRate));
+  return engine::make_clip(s);
 }
 
 std::vector<float> render(engine::Mixer& m, double seconds) {
