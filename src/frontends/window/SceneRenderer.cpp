@@ -139,16 +139,7 @@ const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
 const QualityPreset& quality_preset(int level) { return kPresets[std::clamp(level, 0, 2)]; }
 
 SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures) : caps_(caps), textures_(textures) {
-  per_pixel_ = make_world_program(true);
-  per_vertex_ = make_world_program(false);
-  sky_program_ = gl::build_program(kSkyVertex, kSkyFragment, kAttributes, 1);
-  sky_mvp_ = gl::GetUniformLocation(sky_program_, "u_mvp");
-  sky_zenith_ = gl::GetUniformLocation(sky_program_, "u_zenith");
-  sky_horizon_ = gl::GetUniformLocation(sky_program_, "u_horizon");
-  sky_sun_ = gl::GetUniformLocation(sky_program_, "u_sun");
-  present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
-  gl::UseProgram(present_program_);
-  gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
+  // Programs are compiled when first drawn with, so start-up and the menus pay for none of the 3D ones.
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   gl::GenBuffers(1, &corners_vbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
@@ -165,10 +156,10 @@ SceneRenderer::~SceneRenderer() {
   release(cylinder_);
   release(sphere_);
   for (auto& [k, m] : capsules_) release(m);
-  gl::DeleteProgram(per_pixel_.id);
-  gl::DeleteProgram(per_vertex_.id);
-  gl::DeleteProgram(sky_program_);
-  gl::DeleteProgram(present_program_);
+  if (per_pixel_.id) gl::DeleteProgram(per_pixel_.id);
+  if (per_vertex_.id) gl::DeleteProgram(per_vertex_.id);
+  if (sky_program_) gl::DeleteProgram(sky_program_);
+  if (present_program_) gl::DeleteProgram(present_program_);
   gl::DeleteBuffers(1, &corners_vbo_);
 }
 
@@ -325,6 +316,11 @@ void SceneRenderer::present(int width, int height) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  if (!present_program_) {
+    present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
+    gl::UseProgram(present_program_);
+    gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
+  }
   gl::UseProgram(present_program_);
   gl::ActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
@@ -365,6 +361,13 @@ void SceneRenderer::draw_sky(const glm::mat4& proj, const glm::mat4& view_rotati
   // Any radius inside the clip range will do: the shader puts the dome on the far plane.
   const float radius = std::sqrt(near_ * far_);
   const glm::mat4 mvp = proj * view_rotation * glm::scale(glm::mat4(1.0f), glm::vec3(radius * 2.0f));
+  if (!sky_program_) {
+    sky_program_ = gl::build_program(kSkyVertex, kSkyFragment, kAttributes, 1);
+    sky_mvp_ = gl::GetUniformLocation(sky_program_, "u_mvp");
+    sky_zenith_ = gl::GetUniformLocation(sky_program_, "u_zenith");
+    sky_horizon_ = gl::GetUniformLocation(sky_program_, "u_horizon");
+    sky_sun_ = gl::GetUniformLocation(sky_program_, "u_sun");
+  }
   gl::UseProgram(sky_program_);
   gl::UniformMatrix4fv(sky_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
   gl::Uniform3f(sky_zenith_, zenith.r, zenith.g, zenith.b);
@@ -539,7 +542,9 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     }
     order_for_drawing(opaque_, transparent_);
 
-    const Program& p = quality_preset(quality_).per_pixel_light ? per_pixel_ : per_vertex_;
+    const bool per_pixel = quality_preset(quality_).per_pixel_light;
+    Program& p = per_pixel ? per_pixel_ : per_vertex_;
+    if (!p.id) p = make_world_program(per_pixel);
     auto use_world = [&] {
       gl::UseProgram(p.id);
       for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);

@@ -116,12 +116,19 @@ void UiPainter::set_blending(bool on) {
 
 void UiPainter::use(Program& p) {
   if (current_ == &p) return;
+  if (!p.id) {
+    // Made on first use: a menu without rounded corners never compiles that kind.
+    const auto k = static_cast<int>(&p - programs_);
+    p = make_program(k >= 2, k % 2 == 1);
+    gl::UseProgram(p.id);
+    gl::Uniform2f(p.screen, screen_.x, screen_.y);
+    gl::Uniform1i(p.tex, 0);
+  }
   gl::UseProgram(p.id);
   current_ = &p;
 }
 
 UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
-  for (int k = 0; k < 4; ++k) programs_[k] = make_program(k >= 2, k % 2 == 1);
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   gl::GenBuffers(1, &vbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -132,7 +139,8 @@ UiPainter::UiPainter(TextureCache& textures) : textures_(textures) {
 UiPainter::~UiPainter() {
   gl::DeleteBuffers(1, &vbo_);
   gl::DeleteBuffers(1, &shape_vbo_);
-  for (Program& p : programs_) gl::DeleteProgram(p.id);
+  for (Program& p : programs_)
+    if (p.id) gl::DeleteProgram(p.id);
 }
 
 void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
@@ -241,7 +249,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
   for (Program& p : programs_) {
-    if (screen != screen_) {
+    if (screen != screen_ && p.id) {
       gl::UseProgram(p.id);
       gl::Uniform2f(p.screen, screen.x, screen.y);
       gl::Uniform1i(p.tex, 0);

@@ -93,7 +93,7 @@ class Loop {
     }
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
-    double lag = 0.0;
+    double lag = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
     int status = 0;
     while (running_) {
       poll_events();
