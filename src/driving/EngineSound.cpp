@@ -50,7 +50,9 @@ void EngineSound::describe(engine::Describe<EngineSound>& d) {
 }
 
 void EngineSound::start() {
+  // Found once: the per-frame path probes no types.
   controller_ = object().get<VehicleController>();
+  body_ = object().get<engine::RigidBody>();
   rpm_ = idle_rpm;
 }
 
@@ -133,7 +135,7 @@ void EngineSound::update() {
 
   // Squeal: cornering past what the tyres hold easily, or sliding sideways.
   float slide = 0.0f;
-  const auto* rb = object().get<engine::RigidBody>();
+  const engine::RigidBody* rb = body_;
   glm::vec3 v(0.0f);
   if (rb && rb->body) {
     v = rb->velocity();
@@ -188,7 +190,7 @@ void EngineSound::update() {
 
 void EngineSound::on_collision_enter(engine::GameObject&) {
   // How hard the hit was: how much the bus's velocity changed in that step.
-  const auto* rb = object().get<engine::RigidBody>();
+  const engine::RigidBody* rb = body_;
   auto* a = impact.get();
   if (!rb || !rb->body || !a || impact_quiet_ > 0.0f) return;
   const float change = glm::length(rb->velocity() - last_velocity_);

@@ -10,6 +10,7 @@ namespace engine {
 template <class C>
 class Describe;
 class AudioSource;
+class RigidBody;
 }  // namespace engine
 
 namespace driving {
@@ -47,6 +48,7 @@ class EngineSound : public engine::Component {
   void start_loops();
 
   const VehicleController* controller_ = nullptr;
+  const engine::RigidBody* body_ = nullptr;
   float rpm_ = 650.0f;
   float load_ = 0.0f;
   int gear_ = 1;

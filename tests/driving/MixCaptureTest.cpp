@@ -1,5 +1,6 @@
 // The mixed sound of a real level, rendered offline through the game's own mixer: the bus is heard
-// at idle and louder at full throttle, in both modes. BUSLINE_CAPTURE_DIR=folder also writes WAVs.
+// at idle and louder at full throttle, in both modes, over the bed of its place.
+// BUSLINE_CAPTURE_DIR=folder also writes WAVs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,10 @@
 #include "../engine/EngineFixture.h"
 #include "driving/Driving.h"
 #include "engine/audio/MixerBackend.h"
+#include "engine/scene/Scene.h"
+#include "game/front_end/LevelSelection.h"
+#include "game/front_end/LevelSelection1.h"
+#include "game/front_end/Mainmenu.h"
 
 namespace {
 
@@ -83,5 +88,33 @@ TEST_P(MixCaptureTest, TheBusIsHeardAtIdleAndLouderAtFullThrottle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, MixCaptureTest, ::testing::Values("Gameplay", "Gameplay_Pick_Drop"));
+
+class AmbientBedTest : public MixCaptureTest {};
+
+TEST_F(AmbientBedTest, EachPlaceHasItsOwnBed) {
+  const struct {
+    const char* scene;
+    int level;
+    const char* sky;
+    const char* bed;
+  } places[] = {{"Gameplay", 0, "SkyDay", "amb_city"},
+                {"Gameplay_Pick_Drop", 0, "SkyDay", "amb_city"},
+                {"Gameplay_Pick_Drop", 3, "SkyDesert", "amb_desert"},
+                {"Gameplay_Pick_Drop", 7, "SkySnow", "amb_snow"}};
+  Mainmenu::camfar = 2;  // the tiers that dress the levels with their weather
+  for (const auto& p : places) {
+    SCOPED_TRACE(std::string(p.scene) + " level " + std::to_string(p.level));
+    LevelSelection1::LevelNo = LevelSelection::LevelNo = p.level;
+    eng().load_now(p.scene);
+    run(4.0);
+    EXPECT_EQ(scene().sky, p.sky);
+    const engine::GameObject* bed = scene().find_path("/Sounds/Ambience");
+    ASSERT_TRUE(bed);
+    const auto* source = bed->get<engine::AudioSource>();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->clip, p.bed);
+    EXPECT_TRUE(source->is_playing());
+  }
+}
 
 }  // namespace

@@ -17,16 +17,18 @@ std::string AmbientSound::bed_for(const std::string& sky) const {
   return bed;
 }
 
+void AmbientSound::start() { source_ = object().get<AudioSource>(); }
+
 void AmbientSound::update() {
-  auto* source = object().get<AudioSource>();
-  if (!source) return;
-  const std::string want = bed_for(scene().sky);
-  if (want.empty() || want == source->clip) return;
+  if (!source_ || scene().sky == sky_) return;
+  sky_ = scene().sky;
+  const std::string want = bed_for(sky_);
+  if (want.empty() || want == source_->clip) return;
   // Only a change restarts it: the source's own play-on-awake starts the bed.
-  const bool was_heard = source->is_playing() || source->play_on_awake;
-  source->clip = want;
-  source->loop = true;
-  if (was_heard) source->play();
+  const bool was_heard = source_->is_playing() || source_->play_on_awake;
+  source_->clip = want;
+  source_->loop = true;
+  if (was_heard) source_->play();
 }
 
 }  // namespace engine

@@ -20,9 +20,14 @@ class AmbientSound : public Component {
   Array<std::string> beds;
   std::string bed;
 
+  void start() override;
   void update() override;
   // The bed for this sky.
   std::string bed_for(const std::string& sky) const;
+
+ private:
+  AudioSource* source_ = nullptr;  // on this object, found at start
+  std::string sky_;                // the sky the bed was last chosen for
 };
 
 }  // namespace engine
