@@ -19,10 +19,12 @@ namespace window {
 
 namespace {
 
+// Lighting per vertex is exact on the flat faces that make most of a level and cheaper per pixel;
+// per-pixel lighting only rounds the curved ones better.
 const QualityPreset kPresets[3] = {
-    {0.6f, 0, false, 12, 0},
-    {1.0f, 0, true, 24, 1},
-    {1.0f, 4, true, 40, 2},
+    {0.6f, 0, false, 12, Filtering::bilinear},
+    {1.0f, 0, false, 24, Filtering::mipmapped},
+    {1.0f, 4, true, 40, Filtering::anisotropic},
 };
 
 // The sun shines from high up behind the usual camera's left shoulder.
@@ -339,7 +341,7 @@ void SceneRenderer::set_quality(int level, int width, int height) {
   height_ = height;
   const QualityPreset& q = quality_preset(level);
   build_meshes(q.segments);
-  textures_.set_filtering(static_cast<Filtering>(q.filtering));
+  textures_.set_filtering(q.filtering);
   make_targets(width, height);
 }
 

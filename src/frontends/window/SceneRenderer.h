@@ -10,6 +10,7 @@
 #include "engine/scene/Refs.h"
 #include "frontends/window/DrawOrder.h"
 #include "frontends/window/Meshes.h"
+#include "frontends/window/TextureCache.h"
 
 namespace engine {
 class Scene;
@@ -21,14 +22,12 @@ struct Material;
 
 namespace window {
 
-class TextureCache;
-
 struct QualityPreset {
   float render_scale;  // of the window's pixels
   int samples;         // multisampling, 0 for none
   bool per_pixel_light;
   int segments;  // sides of cylinders, spheres and capsules
-  int filtering;  // 0 bilinear, 1 trilinear, 2 anisotropic
+  Filtering filtering;
 };
 const QualityPreset& quality_preset(int level);
 

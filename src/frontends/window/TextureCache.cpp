@@ -51,7 +51,9 @@ void TextureCache::apply_filtering(GLuint tex) const {
   glBindTexture(GL_TEXTURE_2D, tex);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  filtering_ == Filtering::bilinear ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+                  filtering_ == Filtering::bilinear    ? GL_LINEAR
+                  : filtering_ == Filtering::mipmapped ? GL_LINEAR_MIPMAP_NEAREST
+                                                       : GL_LINEAR_MIPMAP_LINEAR);
   if (caps_.max_anisotropy > 0.0f)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                     filtering_ == Filtering::anisotropic ? std::min(8.0f, caps_.max_anisotropy) : 1.0f);

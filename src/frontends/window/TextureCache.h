@@ -7,7 +7,9 @@
 
 namespace window {
 
-enum class Filtering { bilinear, trilinear, anisotropic };
+// bilinear reads the full-size texture; mipmapped reads the nearest smaller level, bilinear within it;
+// trilinear blends two levels.
+enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
 
 class TextureCache {
  public:
