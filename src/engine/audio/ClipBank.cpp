@@ -5,6 +5,12 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "engine/audio/SoundSynth.h"
 
 namespace engine {
@@ -82,6 +88,10 @@ void ClipBank::make(std::unique_lock<std::mutex>& lock) {
 }
 
 void ClipBank::work() {
+#if defined(__linux__)
+  // Below the main thread: on a phone's few cores the first frames come first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     if (queue_.empty()) idle_.notify_all();
