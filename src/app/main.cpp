@@ -24,7 +24,8 @@ const char* kUsage =
     "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"
     "  busline --bench-render [--frames N] [--memory MB] [--scene NAME]\n"
     "      the render benchmark (under Xvfb): every scene and tier, frame times next to a bare window\n"
-    "  busline autoplay [--keys] [--mode track|pickdrop] [--level N] [--tier 0|1|2] [--check-camera] [--data DIR]\n"
+    "  busline autoplay [--keys] [--mode track|pickdrop] [--level N] [--tier 0|1|2] [--check-camera]\n"
+    "          [--check-traffic] [--data DIR]\n"
     "      play levels headless from their own route data through the real physics, one line per\n"
     "      level (N as the level lists number them, from 1); --keys presses only gas, brake, left\n"
     "      and right, no faster than every 0.25 s; --tier picks the device tier (default 0, no\n"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         opt.tier = args[++i][0] - '0';
       } else if (a == "--check-camera") {
         opt.check_camera = true;
+      } else if (a == "--check-traffic") {
+        opt.check_traffic = true;
       } else if (a == "--mode" && has_value && (args[i + 1] == "track" || args[i + 1] == "pickdrop")) {
         opt.modes.push_back(args[++i]);
       } else if (a == "--level" && has_value) {

@@ -18,7 +18,7 @@ namespace driving {
 namespace {
 constexpr float kmh_per_ms = 3.6f;
 constexpr float still = 1.5f;          // km/h: stood still
-constexpr float pinned_after = 3.0f;   // s pushing without moving before backing off
+constexpr float pinned_after = 1.0f;   // s pushing without moving before backing off
 constexpr float back_for = 2.5f;       // s of backing off
 constexpr float jump = 8.0f;           // m in one step: the game placed the bus
 constexpr float probe_step = 6.0f;     // m between the points of the look down the way
@@ -98,8 +98,9 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
   const float range = std::clamp(v * v / (2.0f * 3.0f) + 9.0f, 10.0f, 45.0f);
   const auto* body = bus.get<engine::RigidBody>();
   const float ground = bus.position().y;
-  glm::vec3 a = state.position + flat(state.forward) * 4.0f;
-  a.y = 0.0f;
+  // Along the way itself, from abreast of the bus's front: in a turn a line straight ahead would
+  // sweep across the other lane and see its traffic as in the way.
+  glm::vec3 a = autopilot_.ahead(state, 4.0f);
   for (float d = probe_step; d <= range + 1e-3f; d += probe_step) {
     glm::vec3 b = autopilot_.ahead(state, d + 4.0f);
     const glm::vec3 seg = b - a;

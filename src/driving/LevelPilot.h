@@ -24,7 +24,10 @@ namespace driving {
 // seconds, and its steering goes through the same SteerRamp as a player's.
 class LevelPilot {
  public:
-  explicit LevelPilot(bool keys) : keys_(keys) {}
+  // On the keys the steering answers later, so turns are taken more gently.
+  explicit LevelPilot(bool keys) : keys_(keys) {
+    if (keys) autopilot_.corner_grip = 1.3f;
+  }
 
   float cruise_kmh = 40.0f;
   float dwell = 2.0f;       // s stood still in a stop's zone before driving on

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "driving/Driving.h"
@@ -92,6 +94,69 @@ bool inside_solid(engine::Scene& scene, const glm::vec3& p, std::string& what) {
   return inside;
 }
 
+// The solid boxes of an object as corners on the ground plane, with their height range.
+struct Footprint {
+  glm::vec2 corner[4];
+  float lo, hi;
+};
+std::vector<Footprint> footprints(const engine::GameObject& o) {
+  std::vector<Footprint> out;
+  for (auto& c : o.components()) {
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+    if (!box || box->trigger || !box->is_live()) continue;
+    Footprint f{};
+    const glm::vec3 h = box->size * 0.5f * o.local_scale;
+    const glm::vec3 centre = o.position() + o.rotation() * (box->center * o.local_scale);
+    int k = 0;
+    for (float sx : {-1.0f, 1.0f})
+      for (float sz : {-1.0f, 1.0f}) {
+        const glm::vec3 p = centre + o.rotation() * glm::vec3(sx * h.x, 0.0f, sz * h.z);
+        f.corner[k == 2 ? 3 : k == 3 ? 2 : k] = {p.x, p.z};  // round the rectangle in order
+        ++k;
+      }
+    f.lo = centre.y - h.y;
+    f.hi = centre.y + h.y;
+    out.push_back(f);
+  }
+  return out;
+}
+
+// Whether two footprints overlap, with `gap` metres of slack: separating axes of the rectangles.
+bool touching(const Footprint& a, const Footprint& b, float gap) {
+  if (a.hi + gap < b.lo || b.hi + gap < a.lo) return false;
+  for (const Footprint* f : {&a, &b})
+    for (int i = 0; i < 2; ++i) {
+      glm::vec2 axis = f->corner[i + 1] - f->corner[i];
+      if (glm::length(axis) < 1e-4f) continue;
+      axis = glm::normalize(glm::vec2(-axis.y, axis.x));
+      float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
+      for (const glm::vec2& p : a.corner) amin = std::min(amin, glm::dot(p, axis)), amax = std::max(amax, glm::dot(p, axis));
+      for (const glm::vec2& p : b.corner) bmin = std::min(bmin, glm::dot(p, axis)), bmax = std::max(bmax, glm::dot(p, axis));
+      if (amax + gap < bmin || bmax + gap < amin) return false;
+    }
+  return true;
+}
+
+// Whether a car (any body but the bus's) touches the bus now.
+bool car_touching_bus(engine::Scene& scene) {
+  const engine::GameObject* bus = nullptr;
+  std::vector<const engine::GameObject*> cars;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (!o.is_live() || !o.get<engine::RigidBody>()) return;
+    if (o.tag == "Player")
+      bus = bus ? bus : &o;
+    else
+      cars.push_back(&o);
+  });
+  if (!bus) return false;
+  const auto mine = footprints(*bus);
+  for (const engine::GameObject* car : cars)
+    for (const Footprint& f : footprints(*car))
+      for (const Footprint& b : mine)
+        if (touching(f, b, 0.05f)) return true;
+  return false;
+}
+
 engine::GameObject* find_rig(engine::Scene& scene) {
   engine::GameObject* found = nullptr;
   scene.for_each_object([&](engine::GameObject& o) {
@@ -131,7 +196,8 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     driving::LevelPilot pilot(opt.keys);
     engine::Component* controller = find_controller(*eng.scene(), mode.controller);
     const long limit = static_cast<long>(opt.give_up / kFrame);
-    std::string camera_fault;
+    std::string camera_fault, traffic_fault;
+    long touching_frames = 0;
     for (; frames < limit; ++frames) {
       pilot.before_step(*eng.scene(), static_cast<float>(kFrame));
       eng.step(kFrame);
@@ -140,6 +206,11 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
         break;
       }
       if (panel_live(controller, "failp")) break;
+      if (opt.check_traffic && traffic_fault.empty()) {
+        touching_frames = car_touching_bus(*eng.scene()) ? touching_frames + 1 : 0;
+        if (touching_frames * kFrame > 2.0)
+          traffic_fault = "a car touched the bus for over 2 s at " + std::to_string(frames * kFrame) + " s";
+      }
       if (opt.check_camera && camera_fault.empty()) {
         const auto* cam = find_rig(*eng.scene());
         std::string what;
@@ -151,6 +222,7 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     const double game = frames * kFrame;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     char tail[160];
+    if (camera_fault.empty()) camera_fault = traffic_fault;
     if (out.completed && camera_fault.empty()) {
       std::snprintf(tail, sizeof tail, "completed in %.1f s (%.1f s wall)", game, wall);
     } else if (out.completed) {

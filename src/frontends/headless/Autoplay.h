@@ -14,6 +14,7 @@ struct AutoplayOptions {
   std::vector<std::string> modes;    // "track", "pickdrop"; empty: both
   std::optional<int> level;          // 1-based as the level lists show it; empty: every level
   bool check_camera = false;         // fail a level on any frame the camera is inside a solid box
+  bool check_traffic = false;        // fail a level when a car touches the bus for more than 2 s on end
   double give_up = 400.0;            // s of game time per level
   int tier = 0;                      // the device tier (Mainmenu.camfar): 1 and 2 bring traffic
 };
