@@ -1,4 +1,4 @@
-// Audio sources and the back end that makes them heard (none when headless).
+// Audio sources and the back end that makes them heard (none when headless, unless a run mixes offline).
 #pragma once
 #include <string>
 
@@ -10,7 +10,8 @@ template <class C>
 class Describe;
 class AudioSource;
 
-// Turns audio sources into sound; the window front end plays them, the headless one stays silent.
+// Turns audio sources into sound: the window front end plays them through our mixer (MixerBackend);
+// the headless one stays silent unless a scenario asks for `audio on`.
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
