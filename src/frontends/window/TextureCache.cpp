@@ -7,6 +7,27 @@
 
 namespace window {
 
+Pixels half_size(const Pixels& p) {
+  Pixels h;
+  h.width = std::max(1, p.width / 2);
+  h.height = std::max(1, p.height / 2);
+  h.rgba.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
+  auto at = [&](int x, int y, int c) {
+    x = std::min(x, p.width - 1);
+    y = std::min(y, p.height - 1);
+    return static_cast<int>(p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 +
+                                   static_cast<std::size_t>(c)]);
+  };
+  for (int y = 0; y < h.height; ++y)
+    for (int x = 0; x < h.width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        h.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)) * 4 +
+               static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return h;
+}
+
 TextureCache::~TextureCache() {
   for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
   if (white_) glDeleteTextures(1, &white_);
@@ -39,9 +60,15 @@ GLuint TextureCache::get(const std::string& name) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  if (!caps_.mipmap_generation) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-  if (caps_.mipmap_generation) gl::GenerateMipmap(GL_TEXTURE_2D);
+  // The smaller levels are made here, each the 2x2 average of the one above: the driver's generator
+  // would build and compile a shader for it at the first frame, which a software renderer pays for
+  // in time and memory.
+  Pixels level = p;
+  for (int k = 0;; ++k) {
+    glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+    if (level.width == 1 && level.height == 1) break;
+    level = half_size(level);
+  }
   apply_filtering(tex);
   textures_.emplace(name, tex);
   return tex;

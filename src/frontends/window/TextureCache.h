@@ -4,12 +4,17 @@
 #include <unordered_map>
 
 #include "frontends/window/Gl.h"
+#include "frontends/window/Textures.h"
 
 namespace window {
 
 // bilinear reads the full-size texture; mipmapped reads the nearest smaller level, bilinear within it;
 // trilinear blends two levels.
 enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
+
+// The next smaller mipmap level: each pixel the rounded average of a 2x2 block, no side below 1 (a
+// side of 1 averages its pixels with themselves).
+Pixels half_size(const Pixels& p);
 
 class TextureCache {
  public:
