@@ -30,16 +30,17 @@ RouteMarkers RouteMarkers::of(engine::Scene& scene) {
   if (!ways) return r;
   r.level_ = ways->parent();
   std::vector<glm::vec3> others;
-  for (const engine::GameObject* c : ways->children()) (is_bend(*c) ? r.line_ : others).push_back(flat(c->position()));
+  for (const engine::GameObject* c : ways->children()) (is_bend(*c) ? r.line_ : others).push_back(c->position());
   // Where the bus starts is on the route too: the first place it passes.
   if (const engine::GameObject* starts = r.level_ ? r.level_->find_child("Starts") : nullptr)
-    for (const engine::GameObject* c : starts->children()) others.push_back(flat(c->position()));
+    for (const engine::GameObject* c : starts->children()) others.push_back(c->position());
   if (r.line_.size() < 2) return {};
+  std::vector<glm::vec3> bends = r.line_;
+  for (glm::vec3& p : r.line_) p = flat(p);
   const glm::vec3 first = glm::normalize(r.line_[1] - r.line_[0]);
   const glm::vec3 last = glm::normalize(r.line_.back() - r.line_[r.line_.size() - 2]);
-  std::vector<glm::vec3> bends = r.line_;
-  r.line_.insert(r.line_.begin(), bends.front() - first * extend);
-  r.line_.push_back(bends.back() + last * extend);
+  r.line_.insert(r.line_.begin(), r.line_.front() - first * extend);
+  r.line_.push_back(r.line_.back() + last * extend);
   for (const glm::vec3& p : bends) r.markers_.push_back({p, r.arc_of(p)});
   for (const glm::vec3& p : others) r.markers_.push_back({p, r.arc_of(p)});
   std::stable_sort(r.markers_.begin(), r.markers_.end(), [](const Marker& a, const Marker& b) { return a.arc < b.arc; });

@@ -15,7 +15,7 @@ namespace driving {
 class RouteMarkers {
  public:
   struct Marker {
-    glm::vec3 at;  // on the ground plane
+    glm::vec3 at;  // where the marker stands
     float arc;     // metres along the road's line
   };
 

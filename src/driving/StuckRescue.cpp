@@ -16,7 +16,7 @@ namespace driving {
 namespace {
 constexpr float still_kmh = 1.5f;
 constexpr float moving_kmh = 4.0f;  // clearly on the move again: no longer stuck
-constexpr float lift = 0.3f;        // m above where it stood, so it settles onto the road
+constexpr float lift = 0.3f;        // m above the marker, so it settles onto the road
 }  // namespace
 
 void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
@@ -93,7 +93,7 @@ void StuckRescue::back_on_road() {
   for (const RouteMarkers::Marker& m : route.markers())
     if (m.arc <= here) last = &m;
   const glm::vec3 ahead = route.direction_at(last->arc);
-  b->set_position({last->at.x, b->position().y + lift, last->at.z});
+  b->set_position(last->at + glm::vec3(0.0f, lift, 0.0f));
   b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
   rb->set_velocity(glm::vec3(0.0f));
   stuck_ = 0.0f;

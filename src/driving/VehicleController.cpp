@@ -25,6 +25,7 @@ constexpr float max_lateral_accel = 6.5f;     // m/s²: caps steering at speed s
 constexpr float steer_rate = 6.0f;            // 1/s: how fast the front wheels follow the input
 constexpr float yaw_response = 10.0f;         // 1/s: how fast the body's turn follows the wheels
 constexpr float speed_band = 3.0f / kmh_per_ms;  // drive fades over this much below the speed limits
+constexpr float pinned_crawl = 2.0f;          // m/s: the least speed the steering turns the bus at while pushing
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 }  // namespace
@@ -189,7 +190,12 @@ void VehicleController::update() {
 
   // Bicycle model: the body turns at speed / wheelbase * tan(steer angle) about its up axis.
   if (wheelbase > 0.01f) {
-    const float yaw_target = v_ahead / wheelbase * std::tan(glm::radians(steer_angle_));
+    // Pushing but held back (its nose on a wall or a corner), the steered wheels still walk the
+    // nose round as at a crawl, so steering away frees the bus instead of leaving it pinned.
+    float v_turn = v_ahead;
+    if (throttle > 0.0f && v_ahead > -standstill && v_ahead < pinned_crawl) v_turn = pinned_crawl;
+    else if (brake > 0.0f && v_ahead < standstill && v_ahead > -pinned_crawl) v_turn = -pinned_crawl;
+    const float yaw_target = v_turn / wheelbase * std::tan(glm::radians(steer_angle_));
     const float yaw_now = glm::dot(w, up);
     const float turn = std::min(1.0f, yaw_response * dt);
     rb->add_torque(up * (yaw_inertia(*rb) * (yaw_target - yaw_now) * turn / dt * share));

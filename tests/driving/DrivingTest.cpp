@@ -410,4 +410,34 @@ TEST_F(DrivingTest, CameraButtonCyclesChaseFarAndTheDriversSeat) {
   EXPECT_NEAR(glm::distance(rig_object.position(), bus.position()), chase, 0.5f);
 }
 
+// A bus driven with the gas held into a wall: a glancing hit slides along it; a steep one stops
+// it, and steering away with the gas still held walks the nose off the wall, so it never stays pinned.
+TEST_F(DrivingTest, AWallHitGlancingSlidesAndSteeringAwayFreesTheBus) {
+  struct Case {
+    float angle;  // degrees between the bus's heading and the wall, nose towards it
+    float steer;  // held after the first 4 s (left, away from the wall)
+  };
+  for (const Case c : {Case{15.0f, 0.0f}, Case{30.0f, 0.0f}, Case{50.0f, -1.0f}, Case{80.0f, -1.0f}}) {
+    SCOPED_TRACE(c.angle);
+    TearDown();
+    SetUp();
+    auto& bus = make_bus();
+    auto& wall = scene().create_object("Wall");
+    // Along +z, its face 7.5 m to the bus's right.
+    wall.local_position = {8.0f, 2.0f, 40.0f};
+    add<engine::BoxCollider>(wall).size = {1.0f, 4.0f, 120.0f};
+    bus.local_rotation = glm::angleAxis(glm::radians(c.angle), glm::vec3(0.0f, 1.0f, 0.0f));
+    seconds(0.5);
+    DriveInput::keyboard.throttle = 1.0f;
+    seconds(4.0);
+    DriveInput::keyboard.steer = c.steer;
+    seconds(5.0);
+    const float kmh = controller(bus).current_speed();
+    const glm::vec3 p = bus.position();
+    DriveInput::keyboard = {};
+    EXPECT_GT(kmh, 8.0f) << "on the move again, at " << p.x << " " << p.z;
+    EXPECT_LT(p.x, 7.5f) << "on the near side of the wall";
+  }
+}
+
 }  // namespace
