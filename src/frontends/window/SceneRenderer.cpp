@@ -111,7 +111,17 @@ void main() {
   vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6)) : u_horizon;
   float s = max(dot(d, u_sun), 0.0);
   float day = clamp(dot(u_zenith, vec3(0.3, 0.5, 0.2)) * 2.0, 0.0, 1.0);
-  c += vec3(1.0, 0.95, 0.8) * (pow(s, 600.0) * 0.9 + pow(s, 16.0) * 0.12) * day;
+  // Powers by squaring: a software rasteriser's pow() is a long polynomial per pixel.
+  float s8 = s * s;
+  s8 *= s8;
+  s8 *= s8;
+  float s16 = s8 * s8;
+  float s64 = s16 * s16;
+  s64 *= s64;
+  float s512 = s64 * s64;
+  s512 *= s512;
+  s512 *= s512;
+  c += vec3(1.0, 0.95, 0.8) * (s512 * s64 * s16 * s8 * 0.9 + s16 * 0.12) * day;
   gl_FragColor = vec4(c, 1.0);
 }
 )";
