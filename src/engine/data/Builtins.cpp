@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/ModelField.h"
 #include "engine/render/Render.h"
 #include "engine/ui/BackKey.h"
 #include "engine/ui/Widgets.h"
@@ -65,6 +66,14 @@ void Camera::describe(Describe<Camera>& d) {
 
 void Renderer::describe(Describe<Renderer>& d) {
   d.field("shape", &Renderer::shape).field("material", &Renderer::material).field("size", &Renderer::size);
+  d.field("model", &Renderer::model);
+}
+
+void ModelAnimator::describe(Describe<ModelAnimator>& d) {
+  d.field("clip", &ModelAnimator::clip)
+      .field("loop", &ModelAnimator::loop)
+      .field("speed", &ModelAnimator::speed)
+      .field("stride", &ModelAnimator::stride);
 }
 
 void Animator::describe(Describe<Animator>& d) {
@@ -124,6 +133,7 @@ void register_builtin_components() {
   register_component<Camera>("Camera");
   register_component<Renderer>("Renderer");
   register_component<Animator>("Animator");
+  register_component<ModelAnimator>("ModelAnimator");
   register_component<UiRect>("UiRect");
   register_component<Image>("Image");
   register_component<Text>("Text");

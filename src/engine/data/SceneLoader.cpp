@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/data/ClassRegistry.h"
+#include "engine/render/Model.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -423,6 +424,7 @@ std::unique_ptr<Scene> load_scene(const std::filesystem::path& data_dir, const s
 
 std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& data_dir, const std::string& name,
                                          int build_index) {
+  ModelLibrary::instance().set_root(data_dir);
   const auto dir = data_dir / "scenes";
   const auto path = dir / (name + ".json");
   try {

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/Engine.h"
+#include "engine/render/Model.h"
 
 namespace engine {
 
@@ -46,6 +47,33 @@ void Animator::update() {
   pose_ = pose_ < goal ? std::min(goal, pose_ + step) : std::max(goal, pose_ - step);
   object().local_position = rest_position_ + set_offset * pose_;
   object().local_rotation = glm::quat(glm::radians(rest_euler_ + set_rotation * pose_));
+}
+
+void ModelAnimator::start() {
+  if (auto* r = object().get<Renderer>()) {
+    r->animator_ = this;
+    if (r->model.model) clip_index_ = r->model.model->animation(clip);
+  }
+  last_position_ = object().position();
+  placed_ = true;
+}
+
+void ModelAnimator::on_enable() {
+  // Where a figure was moved while it was off is no stride of its own.
+  last_position_ = object().position();
+}
+
+void ModelAnimator::update() {
+  const glm::vec3 now = object().position();
+  float advance = static_cast<float>(eng().clock.delta) * speed;
+  if (stride > 0.0f) {
+    // Ground distance only: a figure carried up a step does not stride for it.
+    const glm::vec3 moved = now - last_position_;
+    advance = placed_ ? std::sqrt(moved.x * moved.x + moved.z * moved.z) / stride : 0.0f;
+    if (advance > 1.0f) advance = 0.0f;  // a jump (placed elsewhere) is not a stride
+  }
+  last_position_ = now;
+  time_ += advance;
 }
 
 }  // namespace engine
