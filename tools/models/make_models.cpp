@@ -229,8 +229,6 @@ Document make_car(const CarSpec& s) {
   const int paint = d.material({"Paint", rgb(1, 1, 1), paint_tex, false, 0.4f});
   const int glass = d.material({"Glass", rgb(0.15f, 0.2f, 0.25f, 0.75f), -1, false, 0.1f});
   const int dark = d.material({"Trim", rgb(0.06f, 0.06f, 0.07f)});
-  const int tyre = d.material({"Tyre", rgb(0.05f, 0.05f, 0.05f)});
-  const int rim = d.material({"Rim", rgb(0.7f, 0.72f, 0.75f)});
   const int lamp = d.material({"Headlamp", rgb(1.0f, 0.96f, 0.8f), -1, true});
   const int tail = d.material({"TailLamp", rgb(0.85f, 0.08f, 0.05f), -1, true});
   const int mesh = d.mesh(s.name);
@@ -254,15 +252,6 @@ Document make_car(const CarSpec& s) {
   }
   b.box(dark, {0, sill + 0.08f, hl + 0.02f}, {s.width, 0.16f, 0.06f});
   b.box(dark, {0, sill + 0.08f, -hl - 0.02f}, {s.width, 0.16f, 0.06f});
-  // Wheels are part of a traffic car's model; its wheel objects turn only their own renderers.
-  for (float z : {hl - 0.75f, -hl + 0.7f})
-    for (float x : {-hw + 0.12f, hw - 0.12f}) {
-      b.set_transform(glm::translate(glm::mat4(1.0f), {x, 0.32f, z}) *
-                      glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(0, 0, 1)));
-      b.cylinder_y(tyre, {0, -0.1f, 0}, 0.32f, 0.2f, 12);
-      b.disc_y(rim, {0, x < 0 ? -0.105f : 0.105f, 0}, 0.2f, 10, x < 0 ? false : true);
-      b.set_transform(glm::mat4(1.0f));
-    }
   d.node({s.name, -1, {}, {1, 0, 0, 0}, {1, 1, 1}, mesh});
   return d;
 }
@@ -324,7 +313,7 @@ Document make_person(const std::string& name, glm::vec3 skin_c, glm::vec3 top_c,
   }
   b.set_joint(0);
 
-  // Walk: a one-second stride; legs and arms swing in opposition, the hips bob twice a stride.
+  // Walk: a one-second cycle of two steps; legs and arms swing in opposition, the hips dip each step.
   AnimationDef walk{"walk", {}};
   const std::vector<float> t{0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
   auto swing = [&](int node, std::vector<float> degrees) {
@@ -335,14 +324,15 @@ Document make_person(const std::string& name, glm::vec3 skin_c, glm::vec3 top_c,
     }
     walk.channels.push_back(c);
   };
-  swing(thigh_l, {-25, 0, 25, 0, -25});
-  swing(thigh_r, {25, 0, -25, 0, 25});
-  swing(shin_l, {5, 30, 5, 10, 5});
-  swing(shin_r, {5, 10, 5, 30, 5});
-  swing(arm_l, {20, 0, -20, 0, 20});
-  swing(arm_r, {-20, 0, 20, 0, -20});
+  // Time 0 is standing straight, so a figure that stops between strides stands naturally.
+  swing(thigh_l, {0, -25, 0, 25, 0});
+  swing(thigh_r, {0, 25, 0, -25, 0});
+  swing(shin_l, {0, 5, 0, 20, 0});
+  swing(shin_r, {0, 20, 0, 5, 0});
+  swing(arm_l, {0, 20, 0, -20, 0});
+  swing(arm_r, {0, -20, 0, 20, 0});
   AnimationDef::Channel bob{hips, "translation", t, {}};
-  for (float y : {0.92f, 0.95f, 0.92f, 0.95f, 0.92f}) bob.values.push_back({0, y, 0, 0});
+  for (float y : {0.92f, 0.9f, 0.92f, 0.9f, 0.92f}) bob.values.push_back({0, y, 0, 0});
   walk.channels.push_back(bob);
   d.animations.push_back(walk);
 
@@ -409,10 +399,11 @@ int main(int argc, char** argv) {
     write_glb(make_wheel(), out / "BusWheel.glb");
     write_glb(make_door(), out / "BusDoor.glb");
     const CarSpec cars[] = {
-        {"CarHatch", {0.8f, 0.15f, 0.12f}, 3.9f, 1.75f, 0.95f, 0.55f, 0.6f, -1.6f},
-        {"CarSedan", {0.2f, 0.35f, 0.6f}, 4.6f, 1.8f, 0.9f, 0.5f, 0.8f, -1.2f},
-        {"CarVan", {0.92f, 0.92f, 0.9f}, 4.8f, 1.9f, 1.0f, 0.95f, 1.3f, -2.3f, true},
-        {"CarTaxi", {0.95f, 0.78f, 0.1f}, 4.6f, 1.8f, 0.9f, 0.5f, 0.8f, -1.2f},
+        // All the size of the traffic car's collider (1.9 x 4.3 m), so each kind drives the same.
+        {"CarHatch", {0.8f, 0.15f, 0.12f}, 4.0f, 1.85f, 0.95f, 0.55f, 0.6f, -1.6f},
+        {"CarSedan", {0.2f, 0.35f, 0.6f}, 4.3f, 1.9f, 0.9f, 0.5f, 0.7f, -1.1f},
+        {"CarVan", {0.92f, 0.92f, 0.9f}, 4.3f, 1.9f, 0.95f, 0.75f, 1.2f, -2.05f, true},
+        {"CarTaxi", {0.95f, 0.78f, 0.1f}, 4.3f, 1.9f, 0.9f, 0.5f, 0.7f, -1.1f},
     };
     for (const auto& c : cars) write_glb(make_car(c), out / (c.name + ".glb"));
     const struct {

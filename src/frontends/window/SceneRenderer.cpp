@@ -150,7 +150,8 @@ const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
 
 const QualityPreset& quality_preset(int level) { return kPresets[std::clamp(level, 0, 2)]; }
 
-SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures) : caps_(caps), textures_(textures) {
+SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures)
+    : caps_(caps), textures_(textures), models_(textures) {
   // Programs are compiled when first drawn with, so start-up and the menus pay for none of the 3D ones.
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   gl::GenBuffers(1, &corners_vbo_);
@@ -436,6 +437,29 @@ void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& it
   glFrontFace(GL_CW);
 }
 
+bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum) {
+  glm::vec3 centre;
+  float radius = 0.0f;
+  ModelMeshes::bounds(*r.model.model, centre, radius);
+  const glm::mat4 placed = world * glm::scale(glm::mat4(1.0f), r.size);
+  const glm::vec3 world_centre(placed * glm::vec4(centre, 1.0f));
+  const float grow = std::max({glm::length(glm::vec3(placed[0])), glm::length(glm::vec3(placed[1])),
+                               glm::length(glm::vec3(placed[2]))});
+  if (!frustum.sees(world_centre, radius * grow)) {
+    ++stats_.culled;
+    return true;
+  }
+  const glm::vec3 to = world_centre - eye_;
+  const float distance2 = glm::dot(to, to), r2 = radius * grow * radius * grow;
+  for (const ModelMeshes::Part& part : models_.parts(r)) {
+    const glm::mat4 model = placed * part.model;
+    const DrawItem item{model, part.mesh, part.material, r.texture_offset, distance2,
+                        glm::determinant(glm::mat3(model)) < 0.0f, r2 > distance2};
+    (part.material->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+  }
+  return true;
+}
+
 void SceneRenderer::remember(const engine::Scene* scene) {
   renderers_.clear();
   camera_ = nullptr;
@@ -524,6 +548,10 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     static std::set<std::string> warned;
     for (engine::Renderer* r : renderers_) {
       if (!r->is_live()) continue;
+      if (r->model.model) {
+        add_model(*r, blended(r->object().id(), r->object().world_matrix(), blend), frustum);
+        continue;
+      }
       Shape shape = Shape::box;
       if (!shape_from_name(r->shape, shape) && warned.insert(r->shape).second)
         std::fprintf(stderr, "busline: unknown shape \"%s\" on %s; drawn as a box\n", r->shape.c_str(),
@@ -590,6 +618,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glDisable(GL_DEPTH_TEST);
     for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
     stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size());
+    models_.end_frame();
   }
 
   if (offscreen) present(width, height);

@@ -11,6 +11,7 @@
 #include "frontends/window/DrawOrder.h"
 #include "frontends/window/Meshes.h"
 #include "frontends/window/TextureCache.h"
+#include "frontends/window/ModelMeshes.h"
 
 namespace engine {
 class Scene;
@@ -72,9 +73,12 @@ class SceneRenderer {
   void draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon);
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
   void gather(engine::GameObject& o);
+  // Adds a model renderer's parts to the draw lists; false when it names no model.
+  bool add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum);
 
   const gl::Caps& caps_;
   TextureCache& textures_;
+  ModelMeshes models_;
   Program per_pixel_, per_vertex_;
   GLuint sky_program_ = 0;
   GLint sky_mvp_ = -1, sky_zenith_ = -1, sky_horizon_ = -1, sky_sun_ = -1;

@@ -54,6 +54,19 @@ GLuint TextureCache::get(const std::string& name) {
     return white();
   }
   const Pixels p = make_texture(name);
+  const GLuint tex = upload(p.width, p.height, p.rgba.data());
+  textures_.emplace(name, tex);
+  return tex;
+}
+
+GLuint TextureCache::add(const std::string& name, int width, int height, const unsigned char* rgba) {
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  const GLuint tex = upload(width, height, rgba);
+  textures_.emplace(name, tex);
+  return tex;
+}
+
+GLuint TextureCache::upload(int width, int height, const unsigned char* rgba) const {
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
@@ -63,14 +76,16 @@ GLuint TextureCache::get(const std::string& name) {
   // The smaller levels are made here, each the 2x2 average of the one above: the driver's generator
   // would build and compile a shader for it at the first frame, which a software renderer pays for
   // in time and memory.
-  Pixels level = p;
+  Pixels level;
+  level.width = width;
+  level.height = height;
+  level.rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   for (int k = 0;; ++k) {
     glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
     if (level.width == 1 && level.height == 1) break;
     level = half_size(level);
   }
   apply_filtering(tex);
-  textures_.emplace(name, tex);
   return tex;
 }
 

@@ -25,12 +25,15 @@ class TextureCache {
 
   // "" and unknown names give plain white.
   GLuint get(const std::string& name);
+  // Uploads decoded pixels (width * height RGBA) under `name`, so get(name) finds them.
+  GLuint add(const std::string& name, int width, int height, const unsigned char* rgba);
   GLuint white();
   // Applies to every texture at once: the quality presets' texture cost.
   void set_filtering(Filtering f);
 
  private:
   void apply_filtering(GLuint tex) const;
+  GLuint upload(int width, int height, const unsigned char* rgba) const;
   const gl::Caps& caps_;
   std::unordered_map<std::string, GLuint> textures_;
   GLuint white_ = 0;
