@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "driving/BusLamps.h"
+#include "driving/BusWheels.h"
 #include "driving/EngineSound.h"
 #include "driving/StuckRescue.h"
 #include "engine/Engine.h"
@@ -74,6 +76,8 @@ void register_driving_components() {
   register_component<driving::DriveButton>("DriveButton");
   register_component<driving::DriveControls>("DriveControls");
   register_component<driving::EngineSound>("EngineSound");
+  register_component<driving::BusLamps>("BusLamps");
+  register_component<driving::BusWheels>("BusWheels");
 }
 
 }  // namespace engine
