@@ -84,6 +84,8 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       if (eq == std::string::npos || v.find('.') > eq || !(in >> n) || !in.eof())
         throw OptionError("--set wants CLASS.FIELD=N, not \"" + v + "\"");
       o.sets.emplace_back(v.substr(0, eq), n);
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--bench-render") {
       o.bench = Options::Bench::render;
     } else if (a == "--frames") {

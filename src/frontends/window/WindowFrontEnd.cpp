@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "driving/LevelPilot.h"
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
@@ -113,6 +115,7 @@ class Loop {
       for (int i = 0; i < steps && running_; ++i) {
         if (i == steps - 1) renderer->remember(eng_.scene());
         pointer_.before_step(eng_, layout_);
+        if (pilot_ && eng_.scene()) pilot_->before_step(*eng_.scene(), static_cast<float>(kStep));
         eng_.step(kStep);
         pointer_.after_step(eng_);
         lag -= kStep;
@@ -237,6 +240,7 @@ class Loop {
   }
 
   const Options& opt_;
+  std::optional<driving::LevelPilot> pilot_ = opt_.autoplay ? std::optional<driving::LevelPilot>(false) : std::nullopt;
   engine::Engine& eng_;
   SdlSession& sdl_;
   SdlAudio* audio_;
