@@ -86,6 +86,9 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       o.sets.emplace_back(v.substr(0, eq), n);
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--click") {
+      o.clicks.push_back(value());
+      if (o.clicks.back().empty()) throw OptionError("--click needs a button's path, e.g. /Canvas/Garage/Right");
     } else if (a == "--bench-render") {
       o.bench = Options::Bench::render;
     } else if (a == "--frames") {

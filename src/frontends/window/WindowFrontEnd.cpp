@@ -15,6 +15,7 @@
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/ui/BackKey.h"
+#include "engine/ui/Widgets.h"
 #include "frontends/window/WindowServices.h"
 #include "frontends/window/Gl.h"
 #include "frontends/window/Options.h"
@@ -123,6 +124,7 @@ class Loop {
       }
       if (lag >= kStep) lag = 0.0;  // capped: the game slows down rather than spiral
       stats_.steps += steps;
+      press_clicks();
 
       const Uint64 render_start = SDL_GetPerformanceCounter();
       int dw = 0, dh = 0;
@@ -157,6 +159,20 @@ class Loop {
   }
 
  private:
+  // The --click buttons, pressed as a player would once the first scene has had half a second.
+  void press_clicks() {
+    if (clicked_ || stats_.steps < 30 || !eng_.scene()) return;
+    clicked_ = true;
+    for (const std::string& path : opt_.clicks) {
+      engine::GameObject* o = eng_.scene()->find_path(path);
+      engine::Button* b = o ? o->get<engine::Button>() : nullptr;
+      if (b)
+        b->press();
+      else
+        std::fprintf(stderr, "busline: --click %s: no button there\n", path.c_str());
+    }
+  }
+
   void poll_events() {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(sdl_.window, &ww, &wh);
@@ -240,6 +256,7 @@ class Loop {
   }
 
   const Options& opt_;
+  bool clicked_ = false;
   std::optional<driving::LevelPilot> pilot_ = opt_.autoplay ? std::optional<driving::LevelPilot>(false) : std::nullopt;
   engine::Engine& eng_;
   SdlSession& sdl_;
