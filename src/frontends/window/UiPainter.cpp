@@ -70,9 +70,6 @@ Align align_of(const std::string& a) {
 // Keys for the texts the painter makes itself, away from any object id.
 constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
 
-// A plain colour with square corners and full alpha paints over what is beneath without reading it.
-bool is_opaque(glm::vec4 color, bool textured, float radius) { return !textured && radius <= 0.0f && color.a >= 1.0f; }
-
 }  // namespace
 
 int opaque_cover(const UiLayout& layout, int width, int height) {
@@ -103,15 +100,6 @@ UiPainter::Program UiPainter::make_program(bool textured, bool rounded) {
   p.radius = gl::GetUniformLocation(p.id, "u_radius");
   p.tex = gl::GetUniformLocation(p.id, "u_tex");
   return p;
-}
-
-void UiPainter::set_blending(bool on) {
-  if (on == blending_) return;
-  if (on)
-    glEnable(GL_BLEND);
-  else
-    glDisable(GL_BLEND);
-  blending_ = on;
 }
 
 void UiPainter::use(Program& p) {
@@ -150,7 +138,6 @@ void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 
   Program& p = programs_[(textured ? 2 : 0) + (radius > 0.0f ? 1 : 0)];
   use(p);
   if (textured) glBindTexture(GL_TEXTURE_2D, texture);
-  set_blending(!is_opaque(color, textured, radius));
   gl::Uniform4f(p.rect, rect.x, rect.y, rect.z, rect.w);
   if (textured && uv != p.last_uv) {
     gl::Uniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
@@ -228,7 +215,6 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
   // The quad program with a unit rectangle places the vertices at their own window pixels.
   Program& p = programs_[0];
   use(p);
-  set_blending(!is_opaque(sh.color, false, 0.0f));
   gl::Uniform4f(p.rect, 0.0f, 0.0f, 1.0f, 1.0f);
   gl::Uniform4f(p.color, sh.color.r, sh.color.g, sh.color.b, sh.color.a);
   gl::BindBuffer(GL_ARRAY_BUFFER, shape_vbo_);
@@ -244,8 +230,9 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  // Blending stays on throughout: switching it off for the few small opaque quads would make the
+  // software rasteriser compile another shader for them.
   glEnable(GL_BLEND);
-  blending_ = true;
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
   for (Program& p : programs_) {

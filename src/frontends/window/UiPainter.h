@@ -50,13 +50,11 @@ class UiPainter {
   };
   Program make_program(bool textured, bool rounded);
   void use(Program& p);
-  void set_blending(bool on);
 
   TextureCache& textures_;
   TextCache texts_;
   Program programs_[4];  // by textured * 2 + rounded
   Program* current_ = nullptr;
-  bool blending_ = true;
   glm::vec2 screen_{0.0f};
   GLuint vbo_ = 0;
   GLuint shape_vbo_ = 0;
