@@ -192,3 +192,32 @@ TEST(Model, EveryGeneratedModelLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+class DoorTest : public EngineTest {};
+
+TEST_F(DoorTest, TheDoorLeafSlidesOpenAndShutWithTheDoorParameter) {
+  auto& door = scene().create_object("Door");
+  door.local_position = {1.28f, 1.3f, 3.7f};
+  auto& leaf = scene().create_object("Leaf", &door);
+  auto& r = add<engine::Renderer>(leaf);
+  r.model.name = "BusDoor";
+  auto& anim = add<engine::Animator>(door);
+  anim.drive = "door";
+  anim.set_offset = {0.12f, 0.0f, -1.15f};
+  anim.seconds = 0.8f;
+  frames(1);
+  const glm::vec3 shut = leaf.position();
+  anim.set_bool("door", true);
+  frames(24);  // 0.4 s: half way
+  EXPECT_NEAR(leaf.position().z, shut.z - 0.575f, 0.02f);
+  frames(60);
+  EXPECT_NEAR(leaf.position().x, shut.x + 0.12f, 1e-3f);
+  EXPECT_NEAR(leaf.position().z, shut.z - 1.15f, 1e-3f);
+  anim.set_bool("door", false);
+  frames(60);
+  EXPECT_NEAR(glm::length(leaf.position() - shut), 0.0f, 1e-3f);
+}
+
+}  // namespace
