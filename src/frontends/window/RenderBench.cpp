@@ -17,6 +17,7 @@
 
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
+#include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "frontends/window/Gl.h"
 #include "frontends/window/PointerInput.h"
@@ -34,6 +35,7 @@ constexpr double kStep = 1.0 / 60.0;
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 5;
 constexpr double kSettleSeconds = 12.0;
+constexpr double kMaxCoverSeconds = 30.0;
 // Budgets on two cores at 1280x720 (a 60 Hz phone with some room to spare).
 constexpr double kMedianBudget = 12.0, kP95Budget = 16.7, kRssBudgetMb = 120.0, kStartupBudget = 1.5;
 
@@ -139,6 +141,14 @@ double array_length(engine::Engine& eng, const std::string& class_field) {
   return n;
 }
 
+bool has_live_camera(const engine::Scene& scene) {
+  bool found = false;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (const auto* c = o.get<engine::Camera>(); c && c->is_live()) found = true;
+  });
+  return found;
+}
+
 struct SceneSpec {
   const char* scene;
   const char* level_static;  // set to each level in turn, or null for a scene without levels
@@ -231,6 +241,13 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   }
   long frame = 0, drawn = 0;
   int dw = 0, dh = 0;
+  // A level in a cut to black is measured once its picture is back (its cost under the cover is nil).
+  SDL_GL_GetDrawableSize(window, &dw, &dh);
+  for (double t = 0.0; t < kMaxCoverSeconds && has_live_camera(*eng.scene()); t += kStep) {
+    layout.build(eng.scene(), dw, dh);
+    if (opaque_cover(layout, dw, dh) < 0) break;
+    eng.step(kStep);
+  }
   // One frame as the game's loop makes it: an engine step, the 3D view half a step behind, the UI, the swap.
   auto draw_frame = [&](float blend, bool shoot) {
     SDL_PumpEvents();
