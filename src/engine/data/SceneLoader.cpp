@@ -347,6 +347,10 @@ void read_scene_file(Scene& scene, const std::filesystem::path& dir, const std::
             if (!f->is_array() || f->size() != 2) ctx.fail("expected [u, v]");
             const auto uv = numbers<2>(*f, ctx, "expected [u, v]", 0.0f);
             mat.tiling = {uv[0], uv[1]};
+          } else if (f.key() == "horizon") {
+            if (!f->is_array() || f->size() != 3) ctx.fail("expected [r, g, b]");
+            const auto rgb = numbers<4>(*f, ctx, "expected [r, g, b]", 1.0f);
+            mat.horizon = {rgb[0], rgb[1], rgb[2], 1.0f};
           } else if (f.key() == "unlit") {
             if (!f->is_boolean()) ctx.fail("expected true or false");
             mat.unlit = f->get<bool>();

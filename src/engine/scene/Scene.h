@@ -29,6 +29,7 @@ struct Material {
   std::string texture;  // a generated texture's name, "" for plain colour
   glm::vec2 tiling{1.0f};
   bool unlit = false;
+  glm::vec4 horizon{0.0f};  // a sky's colour at the horizon; alpha 0: paled from its colour
 };
 
 class Scene {
@@ -67,6 +68,7 @@ class Scene {
   std::map<std::string, Material> materials;
   std::string sky;  // the sky material's name
   glm::vec4 ambient{0.6f, 0.6f, 0.6f, 1.0f};
+  glm::vec2 fog{0.0f};  // where fog starts and is thick, in metres; 0: set by the camera's far clip
 
   Scheduler& scheduler() { return scheduler_; }
   PhysicsWorld& physics() { return *physics_; }

@@ -533,9 +533,15 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else {
     glm::vec3 zenith = kDefaultSky;
+    glm::vec3 horizon = glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
     if (scene)
-      if (auto it = scene->materials.find(scene->sky); it != scene->materials.end()) zenith = glm::vec3(it->second.color);
-    const glm::vec3 horizon = glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
+      if (auto it = scene->materials.find(scene->sky); it != scene->materials.end()) {
+        zenith = glm::vec3(it->second.color);
+        horizon = it->second.horizon.a > 0 ? glm::vec3(it->second.horizon) : glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
+      }
+    // A place's own fog where it has one (snowfall is thick, a desert clear), else the far clip's.
+    glm::vec2 fog{far_ * 0.55f, far_};
+    if (scene && scene->fog.y > 0) fog = {std::min(scene->fog.x, far_), std::min(scene->fog.y, far_)};
     const glm::vec3 ambient = scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f);
     glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -598,7 +604,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     gl::Uniform3f(p.light_color, kLightColor.r, kLightColor.g, kLightColor.b);
     gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
     gl::Uniform3f(p.fog_color, horizon.r, horizon.g, horizon.b);
-    gl::Uniform2f(p.fog_range, far_ * 0.55f, far_);
+    gl::Uniform2f(p.fog_range, fog.x, std::max(fog.y, fog.x + 1.0f));
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
     gl::Uniform1i(p.tex, 0);
     gl::ActiveTexture(GL_TEXTURE0);

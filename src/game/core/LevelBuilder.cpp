@@ -99,7 +99,86 @@ struct Road {
 struct Footprint {
   V2 c;
   double heading = 0, hw = 0, hl = 0;  // half sizes across (x) and along (z) the heading
+  bool road = false;                   // a road's own strip: roadside props may stand on its pavement
 };
+
+// What a place looks like where the description does not say: its ground, houses, trees, roadside
+// and sky. The description's own "ground", "buildings" and "trees" keys win over these, key by key.
+struct Kit {
+  json ground = json::object();
+  json buildings;  // null: none
+  json trees;      // null: none
+  std::string crown = "Leaves";
+  bool pines = false;     // tall narrow crowns
+  bool gables = false;    // pitched roofs
+  double lamps = 0;       // metres between street lamps, 0: none
+  int rails = 0;          // guard rails beside the road: 0 none, 1 right side, 2 both
+  bool cliff = false;     // rock walls on the left, the drop behind the rail on the right
+  bool cacti = false;     // cacti and rocks scattered in the sand
+  bool banks = false;     // snow banks along the pavements
+  double fog_start = 0, fog_end = 0;  // metres; 0: the camera's far clip sets the fog
+};
+
+json materials(std::initializer_list<const char*> names) {
+  json out = json::array();
+  for (const char* n : names) out.push_back(n);
+  return out;
+}
+
+std::optional<Kit> kit_named(const std::string& name) {
+  Kit k;
+  if (name == "city") {
+    k.buildings = {{"spacing", 15}, {"height", {14, 36}}, {"materials", materials({"Building0", "Building1", "Building2", "Building4", "Building5"})}};
+    k.trees = {{"count", 10}, {"spread", 20}};
+    k.lamps = 32;
+    k.fog_start = 60, k.fog_end = 240;
+  } else if (name == "suburb") {
+    k.buildings = {{"spacing", 20}, {"height", {5, 8}}, {"depth", {8, 11}}, {"width", {8, 12}}, {"setback", 5},
+                   {"materials", materials({"House0", "House1", "House2", "House3"})}};
+    k.trees = {{"count", 30}, {"spread", 26}};
+    k.gables = true;
+    k.lamps = 44;
+    k.fog_start = 90, k.fog_end = 320;
+  } else if (name == "highway") {
+    k.buildings = {{"spacing", 70}, {"height", {6, 14}}, {"setback", 12}, {"materials", materials({"Building1", "Building4"})}};
+    k.trees = {{"count", 16}, {"spread", 40}};
+    k.rails = 2;
+    k.lamps = 50;
+    k.fog_start = 140, k.fog_end = 450;
+  } else if (name == "desert") {
+    k.ground = {{"material", "Sand"}};
+    k.buildings = {{"spacing", 40}, {"height", {3, 6}}, {"materials", materials({"Adobe0", "Adobe1"})}};
+    k.cacti = true;
+    k.fog_start = 120, k.fog_end = 400;
+  } else if (name == "mountain") {
+    k.ground = {{"material", "Meadow"}};
+    k.buildings = {{"spacing", 70}, {"height", {5, 9}}, {"materials", materials({"Chalet0", "Chalet1"})}, {"sides", "left"}};
+    k.trees = {{"count", 36}, {"spread", 30}};
+    k.crown = "Pine";
+    k.pines = k.gables = k.cliff = true;
+    k.rails = 1;
+    k.fog_start = 110, k.fog_end = 380;
+  } else if (name == "snow") {
+    k.ground = {{"material", "SnowGround"}};
+    k.buildings = {{"spacing", 28}, {"height", {5, 10}}, {"materials", materials({"Chalet0", "Chalet1"})}};
+    k.trees = {{"count", 36}, {"spread", 30}};
+    k.crown = "PineSnow";
+    k.pines = k.gables = k.banks = true;
+    k.lamps = 46;
+    k.fog_start = 50, k.fog_end = 220;
+  } else {
+    return std::nullopt;
+  }
+  return k;
+}
+
+// The kit's defaults with the description's own keys on top.
+json merged(const json& defaults, const json& own) {
+  if (!own.is_object() || !defaults.is_object()) return own;
+  json out = defaults;
+  for (auto it = own.begin(); it != own.end(); ++it) out[it.key()] = *it;
+  return out;
+}
 
 struct Place {
   V2 at;
@@ -124,6 +203,8 @@ class Builder {
       seed = ctx_.number<std::uint32_t>(d_["seed"]);
     }
     rng_.emplace(seed);
+    seed_ = seed;
+    read_kit();
     read_roads();
 
     json kids = json::array();
@@ -146,8 +227,11 @@ class Builder {
     if (auto g = ground(); !g.is_null()) kids.push_back(g);
     if (!roads_.empty()) kids.push_back(group("Roads", road_pieces()));
     if (!stops.empty()) kids.push_back(group("Stops", stops));
-    if (d_.contains("buildings")) kids.push_back(group("Buildings", buildings()));
-    if (d_.contains("trees")) kids.push_back(group("Trees", trees()));
+    if (!buildings_.is_null()) kids.push_back(group("Buildings", buildings()));
+    if (!trees_.is_null()) kids.push_back(group("Trees", trees()));
+    if (kit_) {
+      if (json p = roadside(); !p.empty()) kids.push_back(group("Roadside", p));
+    }
     if (!zones.empty()) kids.push_back(group("Zones", zones));
     if (json b = bounds(); !b.empty()) kids.push_back(group("Bounds", b));
     if (!barriers.empty()) kids.push_back(group("Barriers", barriers));
@@ -156,6 +240,14 @@ class Builder {
     if (!placed.empty()) kids.push_back(group("Placed", placed));
     if (!ways.empty()) kids.push_back(group("Waypoints", ways));
     out["children"] = std::move(kids);
+    if (!sky_.empty() || fog_.is_array()) {
+      if (!out.contains("components")) out["components"] = json::array();
+      json sky = {{"type", "LevelSky"}};
+      if (!sky_.empty()) sky["sky"] = sky_;
+      if (ambient_.is_array()) sky["ambient"] = ambient_;
+      if (fog_.is_array()) sky["fog"] = fog_;
+      out["components"].push_back(sky);
+    }
     return out;
   }
 
@@ -166,7 +258,8 @@ class Builder {
     static const std::vector<std::string> known{
         "build", "name",   "tag",       "active", "position", "rotation", "scale",  "components", "comment",
         "seed",  "children", "road",    "roads",  "ground",   "bounds",   "buildings", "trees",   "stops",
-        "zones", "barriers", "starts",  "spots",  "instances", "clear", "bends", "waypoints"};
+        "zones", "barriers", "starts",  "spots",  "instances", "clear", "bends", "waypoints", "kit",
+        "time"};
     if (std::find(known.begin(), known.end(), k) == known.end()) {
       auto at = ctx_.enter(k);
       ctx_.fail("unknown level key \"" + k + "\"");
@@ -213,6 +306,44 @@ class Builder {
     for (auto& v : p)
       if (!v.is_number()) ctx_.fail("expected numbers");
     return p.size() == 2 ? V2{metres(p[0]), metres(p[1])} : V2{metres(p[0]), metres(p[2])};
+  }
+
+  // "kit" sets the defaults of a place; "time" its sky and light ("day" by default).
+  void read_kit() {
+    buildings_ = d_.contains("buildings") ? d_["buildings"] : json();
+    trees_ = d_.contains("trees") ? d_["trees"] : json();
+    if (d_.contains("kit")) {
+      auto at = ctx_.enter("kit");
+      if (!d_["kit"].is_string()) ctx_.fail("expected a kit name");
+      kit_ = kit_named(d_["kit"].get<std::string>());
+      if (!kit_) ctx_.fail("unknown kit \"" + d_["kit"].get<std::string>() + "\" (city, suburb, highway, desert, mountain, snow)");
+      if (!d_.contains("ground") || d_["ground"].is_object()) ground_ = merged(kit_->ground, d_.value("ground", json::object()));
+      if (!kit_->buildings.is_null() && (buildings_.is_null() || buildings_.is_object())) buildings_ = merged(kit_->buildings, buildings_.is_null() ? json::object() : buildings_);
+      if (!kit_->trees.is_null() && (trees_.is_null() || trees_.is_object())) trees_ = merged(kit_->trees, trees_.is_null() ? json::object() : trees_);
+      fog_ = {kit_->fog_start, kit_->fog_end};
+    }
+    if (buildings_.is_boolean() && !buildings_.get<bool>()) buildings_ = json();
+    if (trees_.is_boolean() && !trees_.get<bool>()) trees_ = json();
+    if (d_.contains("time")) {
+      auto at = ctx_.enter("time");
+      if (!d_["time"].is_string()) ctx_.fail("expected a time of day");
+      const std::string time = d_["time"].get<std::string>();
+      if (time == "day") {
+      } else if (time == "dusk") {
+        // The light stays the scene's: the game dims it itself where its story says so.
+        sky_ = "PlaceDusk";
+        night_ = true;
+      } else if (time == "night") {
+        sky_ = "PlaceNight";
+        ambient_ = {0.32, 0.34, 0.45, 1};
+        night_ = true;
+      } else if (time == "snowfall") {
+        sky_ = "PlaceSnowfall";
+        fog_ = {20, 130};
+      } else {
+        ctx_.fail("unknown time \"" + time + "\" (day, dusk, night, snowfall)");
+      }
+    }
   }
 
   void read_roads() {
@@ -360,11 +491,11 @@ class Builder {
   }
   static json group(const std::string& name, json children) { return {{"name", name}, {"children", std::move(children)}}; }
 
-  void claim(V2 c, double heading, double hw, double hl) { claimed_.push_back({c, heading, hw, hl}); }
+  void claim(V2 c, double heading, double hw, double hl, bool road = false) { claimed_.push_back({c, heading, hw, hl, road}); }
 
   json ground() {
     if (roads_.empty() && !d_.contains("ground")) return nullptr;
-    json g = d_.value("ground", json::object());
+    json g = kit_ ? ground_ : d_.value("ground", json::object());
     if (g.is_boolean() && !g.get<bool>()) return nullptr;
     auto at = ctx_.enter("ground");
     if (!g.is_object()) ctx_.fail("\"ground\" is an object or false");
@@ -422,7 +553,7 @@ class Builder {
         parts.push_back(strip("Lane" + std::to_string(i), r.pts[i], r.pts[i + 1], kRoadTop - 0.05, r.width, 0.1,
                               r.material, false));
         claim((r.pts[i] + r.pts[i + 1]) * 0.5, heading_of(r.pts[i + 1] - r.pts[i]), r.outer(),
-              length(r.pts[i + 1] - r.pts[i]) / 2 + r.outer());
+              length(r.pts[i + 1] - r.pts[i]) / 2 + r.outer(), true);
       }
       // Round joints fill the wedge that two straight pieces leave at a bend.
       for (std::size_t i = 1; i + 1 < r.pts.size(); ++i)
@@ -483,9 +614,56 @@ class Builder {
     box("SignPlate", -0.9, 2.7, 3.2, 0.06, 0.7, 0.7, "StopSign");
     json shelter = {{"name", "Shelter"}, {"position", vec3(0, y0, 0)}, {"children", std::move(parts)},
                     {"components", json::array({collider(vec3(0.3, 2.6, 4.2), vec3(1.15, 1.3, 0), false)})}};
+    json kids = json::array({shelter});
+    if (kit_) {
+      // Behind the shelter, away from the road: something to tell this stop from the others.
+      claim(at + right_of(heading) * 4.8, heading, 2.6, 2.6);
+      kids.push_back(landmark(static_cast<int>((seed_ + static_cast<std::uint64_t>(index_)) % 5)));
+    }
     json out = {{"name", name_or(j, "Stop")}, {"position", vec3(at.x, 0, at.z)}, {"rotation", euler_y(heading)},
-                {"children", json::array({shelter})}};
+                {"children", std::move(kids)}};
     return out;
+  }
+
+  // One of five landmarks, in the stop's frame (+x away from the road).
+  static json landmark(int kind) {
+    json parts = json::array();
+    auto part = [&](const std::string& name, const std::string& shape, const std::string& mat, double y, json size) {
+      parts.push_back({{"name", name}, {"position", vec3(0, y, 0)}, {"components", json::array({renderer(shape, mat, std::move(size))})}});
+    };
+    std::string name;
+    switch (kind) {
+      case 0:
+        name = "ClockTower";
+        part("Column", "box", "Stone", 4.5, vec3(1.6, 9, 1.6));
+        part("Clock", "box", "ClockFace", 7.4, vec3(1.7, 1.3, 1.7));
+        part("Cap", "box", "RoofTile", 9.3, vec3(2.1, 0.7, 2.1));
+        break;
+      case 1:
+        name = "Fountain";
+        part("Basin", "cylinder", "Stone", 0.3, vec3(4.2, 0.6, 4.2));
+        part("Pool", "cylinder", "Water", 0.62, vec3(3.7, 0.06, 3.7));
+        part("Spout", "cylinder", "Stone", 1.2, vec3(0.5, 2.2, 0.5));
+        part("Spray", "sphere", "Water", 2.4, vec3(1.6, 0.9, 1.6));
+        break;
+      case 2:
+        name = "Statue";
+        part("Plinth", "box", "Stone", 0.8, vec3(2, 1.6, 2));
+        part("Figure", "capsule", "Gold", 2.9, vec3(0.9, 2.6, 0.9));
+        break;
+      case 3:
+        name = "Kiosk";
+        part("Booth", "box", "Building3", 1.1, vec3(2.4, 2.2, 2.4));
+        part("Awning", "box", "Barrier", 2.35, vec3(3.0, 0.16, 3.0));
+        part("Flag", "box", "StopSign", 3.6, vec3(0.08, 1.2, 1.0));
+        break;
+      default:
+        name = "Column";
+        part("Pillar", "cylinder", "Poster", 2.0, vec3(1.5, 4, 1.5));
+        part("Top", "cylinder", "ShelterFrame", 4.15, vec3(1.8, 0.3, 1.8));
+        break;
+    }
+    return {{"name", name}, {"position", vec3(4.8, 0, 0)}, {"children", std::move(parts)}};
   }
 
   json zone(const json& j, Place p) {
@@ -705,7 +883,7 @@ class Builder {
   json buildings() {
     json out = json::array();
     auto at = ctx_.enter("buildings");
-    const json& b = d_["buildings"];
+    const json& b = buildings_;
     if (!b.is_object()) ctx_.fail("\"buildings\" is an object");
     const double spacing = positive_or(b, "spacing", 16, "the spacing");
     const double setback = number_or(b, "setback", 3);
@@ -766,8 +944,15 @@ class Builder {
 
   json house(const std::string& name, const Footprint& f, double h, const std::string& mat, int side) {
     json parts = json::array();
-    parts.push_back({{"name", "Roof"}, {"position", vec3(0, h + 0.15, 0)},
-                     {"components", json::array({renderer("box", "Roof", vec3(f.hw * 2 + 0.4, 0.3, f.hl * 2 + 0.4))})}});
+    if (kit_ && kit_->gables) {
+      // A box turned 45 degrees about the house's length: its upper half is the pitched roof.
+      const double e = f.hw * 2 * 0.72;
+      parts.push_back({{"name", "Roof"}, {"position", vec3(0, h, 0)}, {"rotation", vec3(0, 0, 45)},
+                       {"components", json::array({renderer("box", kit_->banks ? "RoofSnow" : "RoofTile", vec3(e, e, f.hl * 2 + 0.6))})}});
+    } else {
+      parts.push_back({{"name", "Roof"}, {"position", vec3(0, h + 0.15, 0)},
+                       {"components", json::array({renderer("box", "Roof", vec3(f.hw * 2 + 0.4, 0.3, f.hl * 2 + 0.4))})}});
+    }
     // Window bands on the side that faces the road.
     const double face = -side * (f.hw + 0.03);
     for (int floor = 0; 3.0 * floor + 2.2 < h - 0.5; ++floor)
@@ -783,7 +968,7 @@ class Builder {
   json trees() {
     json out = json::array();
     auto at = ctx_.enter("trees");
-    const json& t = d_["trees"];
+    const json& t = trees_;
     if (!t.is_object()) ctx_.fail("\"trees\" is an object");
     int count = 20;
     if (t.contains("count")) {
@@ -809,13 +994,140 @@ class Builder {
       // Shapes are centred on their object, so the trunk and crown sit in children lifted off the ground.
       json trunk = {{"name", "Trunk"}, {"position", vec3(0, h * 0.25, 0)},
                     {"components", json::array({renderer("cylinder", "Trunk", vec3(0.5, h * 0.5, 0.5))})}};
-      json crown = {{"name", "Crown"}, {"position", vec3(0, h * 0.7, 0)},
-                    {"components", json::array({renderer("sphere", "Leaves", vec3(h * 0.5, h * 0.45, h * 0.5))})}};
+      const bool pine = kit_ && kit_->pines;
+      json crown = pine ? json{{"name", "Crown"}, {"position", vec3(0, h * 0.62, 0)},
+                               {"components", json::array({renderer("sphere", kit_->crown, vec3(h * 0.34, h * 0.8, h * 0.34))})}}
+                        : json{{"name", "Crown"}, {"position", vec3(0, h * 0.7, 0)},
+                               {"components", json::array({renderer("sphere", kit_ ? kit_->crown : "Leaves", vec3(h * 0.5, h * 0.45, h * 0.5))})}};
       out.push_back({{"name", "Tree" + std::to_string(planted++)}, {"position", vec3(c.x, 0, c.z)},
                      {"components", json::array({collider(vec3(0.6, h * 0.5, 0.6), vec3(0, h * 0.25, 0), false)})},
                      {"children", json::array({trunk, crown})}});
     }
     return out;
+  }
+
+  // ---- the roadside of a kit: lamps, rails, rock walls, cacti and rocks, snow banks ----
+
+  // Clear of everything claimed but the roads' own strips, and off every road's lanes and kerbs.
+  bool roadside_free(const Footprint& f) const {
+    for (auto& c : claimed_)
+      if (!c.road && overlaps(f, c)) return false;
+    for (auto& r : roads_)
+      for (std::size_t i = 0; i + 1 < r.pts.size(); ++i) {
+        const V2 d = r.pts[i + 1] - r.pts[i];
+        const double t = std::clamp(dot(f.c - r.pts[i], d) / dot(d, d), 0.0, 1.0);
+        if (length(f.c - (r.pts[i] + d * t)) < r.width / 2 + kKerbWidth + std::max(f.hw, f.hl) + 0.1) return false;
+      }
+    if (has_ground_ && (f.c.x < ground_lo_.x + 4 || f.c.x > ground_hi_.x - 4 || f.c.z < ground_lo_.z + 4 || f.c.z > ground_hi_.z - 4))
+      return false;
+    return true;
+  }
+
+  json roadside() {
+    json out = json::array();
+    int lamps = 0, rails = 0, rocks = 0, banks = 0;
+    const Kit& k = *kit_;
+    for (const Road& r : roads_) {
+      // Lamps on the pavement's outer edge, on alternate sides, their heads over the kerb.
+      const double edge = r.pavement > 0 ? r.width / 2 + (r.kerb ? kKerbWidth : 0) + r.pavement - 0.35 : r.outer() + 0.8;
+      if (k.lamps > 0)
+        for (double s = k.lamps / 2; s < r.total(); s += k.lamps) {
+          const int side = (lamps % 2) ? -1 : 1;
+          V2 c;
+          double heading;
+          r.pose(s, side * edge, c, heading);
+          Footprint f{c, heading, 0.25, 0.25};
+          if (!roadside_free(f)) continue;
+          claimed_.push_back(f);
+          out.push_back(lamp("Lamp" + std::to_string(lamps++), c, heading + (side > 0 ? 0 : 180)));
+        }
+      // Rails along the road outside the pavement, broken where a stop, a zone or another road is.
+      for (int side : {1, -1}) {
+        if (k.rails == 0 || (k.rails == 1 && side < 0)) continue;
+        auto line = offset_line(r, side * (r.outer() + 0.5));
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+          const double len = length(line[i + 1] - line[i]);
+          const int n = std::max(1, static_cast<int>(len / 4));
+          int from = -1;
+          for (int j = 0; j <= n; ++j) {
+            const V2 p = line[i] + (line[i + 1] - line[i]) * (static_cast<double>(j) / n);
+            const bool ok = j < n && roadside_free({p, 0, 0.3, 0.3});
+            if (ok && from < 0) from = j;
+            if (!ok && from >= 0) {
+              const V2 a = line[i] + (line[i + 1] - line[i]) * (static_cast<double>(from) / n);
+              if (length(p - a) > 3)
+                out.push_back(strip("Rail" + std::to_string(rails++), a, p, 0.7, 0.15, 0.35, "GuardRail", false));
+              from = -1;
+            }
+          }
+        }
+      }
+      // Rock walls on the left of a mountain road: the hill it is cut into.
+      if (k.cliff)
+        for (double s = 6; s < r.total(); s += 11) {
+          const double h = rng_->uniform(8, 20), dp = rng_->uniform(5, 9);
+          V2 c;
+          double heading;
+          r.pose(s, -(r.outer() + 2.5 + dp / 2), c, heading);
+          Footprint f{c, heading, dp / 2, 6};
+          if (!free(f)) continue;
+          claimed_.push_back(f);
+          out.push_back(piece("Cliff" + std::to_string(rocks++), c, h / 2, heading + rng_->uniform(-8, 8),
+                              json::array({renderer("box", "Cliff", vec3(dp, h, 12))})));
+        }
+      // Snow ploughed onto the pavement's edge.
+      if (k.banks)
+        for (double s = 4; s < r.total(); s += 9) {
+          const int side = (banks % 2) ? -1 : 1;
+          V2 c;
+          double heading;
+          r.pose(s, side * (r.outer() + 0.6), c, heading);
+          Footprint f{c, heading, 0.9, 1.6};
+          if (!roadside_free(f)) {
+            ++banks;
+            continue;
+          }
+          claimed_.push_back(f);
+          out.push_back(piece("Bank" + std::to_string(banks++), c, 0.1, heading,
+                              json::array({renderer("sphere", "SnowBank", vec3(2.2, 1.1, 3.6))})));
+        }
+    }
+    // Cacti and rocks scattered in the sand, kept off everything like the trees.
+    if (k.cacti && !roads_.empty())
+      for (int attempt = 0, planted = 0; attempt < 400 && planted < 36; ++attempt) {
+        const Road& r = roads_[static_cast<std::size_t>(rng_->index(static_cast<int>(roads_.size())))];
+        V2 c;
+        double heading;
+        r.pose(rng_->uniform(0, r.total()), (rng_->index(2) ? 1 : -1) * (r.outer() + rng_->uniform(2, 30)), c, heading);
+        const bool rock = rng_->index(3) == 0;
+        const double h = rock ? rng_->uniform(0.8, 2.4) : rng_->uniform(2, 4.5);
+        Footprint f{c, 0, 1, 1};
+        if (!free(f)) continue;
+        claimed_.push_back(f);
+        ++planted;
+        if (rock) {
+          out.push_back(piece("Rock" + std::to_string(rocks++), c, h * 0.35, rng_->uniform(0, 180),
+                              json::array({renderer("sphere", "Rock", vec3(h * 1.5, h, h * 1.2))})));
+          continue;
+        }
+        json arms = json::array({json{{"name", "Stem"}, {"position", vec3(0, h / 2, 0)},
+                                      {"components", json::array({renderer("capsule", "Cactus", vec3(0.55, h, 0.55))})}},
+                                 json{{"name", "Arm"}, {"position", vec3(0.45, h * 0.55, 0)},
+                                      {"components", json::array({renderer("capsule", "Cactus", vec3(0.35, h * 0.4, 0.35))})}}});
+        out.push_back({{"name", "Cactus" + std::to_string(rocks++)}, {"position", vec3(c.x, 0, c.z)},
+                       {"rotation", euler_y(rng_->uniform(0, 360))}, {"children", std::move(arms)}});
+      }
+    return out;
+  }
+
+  // A street lamp, its arm reaching over the road on its left; the head glows at dusk and night.
+  json lamp(const std::string& name, V2 at, double heading) const {
+    json parts = json::array({
+        json{{"name", "Pole"}, {"position", vec3(0, 3, 0)}, {"components", json::array({renderer("cylinder", "LampPole", vec3(0.16, 6, 0.16))})}},
+        json{{"name", "Arm"}, {"position", vec3(-0.7, 5.95, 0)}, {"components", json::array({renderer("box", "LampPole", vec3(1.5, 0.1, 0.1))})}},
+        json{{"name", "Head"}, {"position", vec3(-1.35, 5.85, 0)},
+             {"components", json::array({renderer("box", night_ ? "LampLit" : "LampOff", vec3(0.7, 0.16, 0.34))})}}});
+    return {{"name", name}, {"position", vec3(at.x, kPavementTop, at.z)}, {"rotation", euler_y(heading)}, {"children", std::move(parts)}};
   }
 
   const json& d_;
@@ -827,6 +1139,11 @@ class Builder {
   double road_length_ = 0;
   V2 ground_lo_, ground_hi_;
   int index_ = 0;
+  std::uint64_t seed_ = 1;
+  std::optional<Kit> kit_;
+  json ground_, buildings_, trees_, ambient_, fog_;
+  std::string sky_;
+  bool night_ = false;
 };
 
 }  // namespace

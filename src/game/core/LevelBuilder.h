@@ -44,6 +44,13 @@
 //   "waypoints"  list of empty markers {"name", place}: points to drive through (around road works,
 //                to a stopping place). Neither list claims ground; both go in the group "Waypoints".
 //
+//   "kit"        "city"|"suburb"|"highway"|"desert"|"mountain"|"snow": defaults for "ground",
+//                "buildings" and "trees" (the description's own keys win, key by key; false: none),
+//                a roadside (lamps, guard rails, rock walls, cacti and rocks, snow banks) in the group
+//                "Roadside", a landmark as child 1 of every stop, and the place's fog.
+//   "time"       "day"|"dusk"|"night"|"snowfall": the level's sky; at dusk and night the lamps glow.
+//                Kit and time go on the level as a LevelSky component.
+//
 // A place is either {"at": [x, z] or [x, y, z], "heading": degrees} or a point on a road:
 // {"s": metres along the road's centre line, "offset": metres to the right of it (negative: left),
 //  "road": k (default 0), "turn": degrees added to the road's heading}. Heading 0 faces +z, 90 faces +x;
@@ -52,7 +59,7 @@
 // Materials named by default (scenes include shared/level_kit.json, which defines them): "Road",
 // "Kerb", "Pavement", "Grass", "Building0".."Building5", "Roof", "Window", "ShelterFrame",
 // "ShelterGlass", "StopSign", "Bench", "Barrier", "Trunk", "Leaves", "ZonePick", "ZoneDrop",
-// "ZoneComplete", "Mud", "Water", "Pit".
+// "ZoneComplete", "Mud", "Water", "Pit"; with a kit also those of its houses, roadside and landmarks.
 #pragma once
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "../../engine/EngineFixture.h"
 #include "engine/data/LoadContext.h"
@@ -159,6 +162,8 @@ TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
       {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"zones\": [{\"tag\": \"Mud\", \"s\": 5, \"road\": 1e15}]}", ":2:", "number out of range"},
       {"{\"build\": \"level\",\n \"zones\": [{\"tag\": \"Mud\", \"at\": [0, 0], \"size\": [-1, 1, 1]}]}", ":2:", "sizes must be above 0"},
       {"{\"build\": \"level\", \"road\": {\"points\": [[0, 0], [0, 50]]},\n \"ground\": {\"margin\": -100}}", ":2:", "margin must be 0 or more"},
+      {"{\"build\": \"level\",\n \"kit\": \"moon\"}", ":2:", "unknown kit \"moon\""},
+      {"{\"build\": \"level\",\n \"time\": \"noonish\"}", ":2:", "unknown time \"noonish\""},
   };
   for (auto& c : cases) {
     try {
@@ -170,6 +175,116 @@ TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
       EXPECT_NE(what.find(c.problem), std::string::npos) << what;
     }
   }
+}
+
+// Every object under `o` (children first), with its world position on the ground, for checking
+// where the kits put things.
+void walk(const json& o, double x, double z, double heading, const std::string& path,
+          const std::function<void(const json&, double, double, const std::string&)>& visit) {
+  if (o.contains("position")) {
+    const double px = o["position"][0].get<double>(), pz = o["position"][2].get<double>();
+    const double h = heading * 3.14159265358979 / 180;
+    x += px * std::cos(h) + pz * std::sin(h);
+    z += -px * std::sin(h) + pz * std::cos(h);
+  }
+  if (o.contains("rotation")) heading += o["rotation"][1].get<double>();
+  const std::string here = path + "/" + o.value("name", "");
+  visit(o, x, z, here);
+  if (o.contains("children"))
+    for (auto& c : o["children"]) walk(c, x, z, heading, here, visit);
+}
+
+TEST_F(LevelBuilderTest, KitsDressThePlaceOffTheRoadAndGiveEachStopALandmark) {
+  const struct {
+    const char* kit;
+    const char* time;
+    const char* sky;  // null: a day keeps the scene's own sky
+    const char* ground;
+    const char* prop;  // a roadside thing the kit must plant
+  } cases[] = {
+      {"city", "day", nullptr, "Grass", "Lamp"},
+      {"suburb", "dusk", "PlaceDusk", "Grass", "Lamp"},
+      {"highway", "night", "PlaceNight", "Grass", "Rail"},
+      {"desert", "day", nullptr, "Sand", "Cactus"},
+      {"mountain", "day", nullptr, "Meadow", "Cliff"},
+      {"snow", "snowfall", "PlaceSnowfall", "SnowGround", "Bank"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.kit);
+    json level = json::parse(kLevel);
+    level.erase("buildings");
+    level.erase("trees");
+    level["kit"] = c.kit;
+    level["time"] = c.time;
+    level["stops"].push_back({{"name", "Stop2"}, {"s", 130}, {"side", "left"}});
+    const json out = expand(level.dump());
+    EXPECT_EQ(out["children"][0]["name"], "First");
+    EXPECT_EQ(out["children"][1]["name"], "Second");
+    ASSERT_TRUE(out.contains("components"));
+    EXPECT_EQ(out["components"].back()["type"], "LevelSky");
+    const json& sky = out["components"].back();
+    if (c.sky) {
+      EXPECT_EQ(sky["sky"], c.sky);
+    } else {
+      EXPECT_FALSE(sky.contains("sky"));
+    }
+    EXPECT_GT(sky["fog"][1].get<double>(), sky["fog"][0].get<double>());
+    EXPECT_EQ((*child_named(out, "Ground"))["components"][0]["material"], c.ground);
+    EXPECT_NE(child_named(out, "Buildings"), nullptr);
+
+    // Each stop keeps its shelter first, and the two stops' landmarks differ.
+    const json* stops = child_named(out, "Stops");
+    ASSERT_NE(stops, nullptr);
+    std::vector<std::string> marks;
+    for (auto& s : (*stops)["children"]) {
+      EXPECT_EQ(s["children"][0]["name"], "Shelter");
+      ASSERT_EQ(s["children"].size(), 2u);
+      marks.push_back(s["children"][1]["name"]);
+    }
+    EXPECT_NE(marks[0], marks[1]);
+
+    // Nothing the kit plants stands on the carriageway (road 0 runs (0,0)-(0,100)-(60,160), 9 m wide).
+    const json* side = child_named(out, "Roadside");
+    ASSERT_NE(side, nullptr);
+    bool found = false;
+    walk(*side, 0, 0, 0, "", [&](const json& o, double x, double z, const std::string& path) {
+      const std::string name = o.value("name", "");
+      if (name.rfind(c.prop, 0) == 0) found = true;
+      if (!o.contains("components") || name == "Head" || name == "Arm") return;  // a lamp's arm reaches over the kerb
+      auto seg = [&](double ax, double az, double bx, double bz) {
+        const double dx = bx - ax, dz = bz - az;
+        const double t = std::clamp(((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz), 0.0, 1.0);
+        return std::hypot(x - ax - dx * t, z - az - dz * t);
+      };
+      const double d = std::min(seg(0, 0, 0, 100), seg(0, 100, 60, 160));
+      EXPECT_GT(d, 4.5) << path << " at " << x << ", " << z;
+    });
+    EXPECT_TRUE(found) << "no " << c.prop;
+    // Lamps glow only when it is dark.
+    const std::string lit = std::string(c.time) == "dusk" || std::string(c.time) == "night" ? "LampLit" : "LampOff";
+    walk(*side, 0, 0, 0, "", [&](const json& o, double, double, const std::string& path) {
+      if (o.value("name", "") == "Head") {
+        EXPECT_EQ(o["components"][0]["material"], lit) << path;
+      }
+    });
+  }
+}
+
+TEST_F(LevelBuilderTest, TheDescriptionsOwnKeysWinOverTheKit) {
+  json level = json::parse(kLevel);
+  level["kit"] = "desert";
+  level["ground"] = {{"material", "Grass"}};
+  level["buildings"] = {{"materials", {"Building0"}}};
+  const json out = expand(level.dump());
+  EXPECT_EQ((*child_named(out, "Ground"))["components"][0]["material"], "Grass");
+  for (auto& h : (*child_named(out, "Buildings"))["children"]) {
+    EXPECT_EQ(h["children"][0]["components"][0]["material"], "Building0");
+  }
+  // Without a kit nothing changes: no roadside, no landmark, no sky.
+  const json plain = expand(kLevel);
+  EXPECT_EQ(child_named(plain, "Roadside"), nullptr);
+  EXPECT_FALSE(plain.contains("components"));
+  EXPECT_EQ((*child_named(plain, "Stops"))["children"][0]["children"].size(), 1u);
 }
 
 }  // namespace
