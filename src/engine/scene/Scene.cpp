@@ -16,7 +16,10 @@ Scene::~Scene() {
   // Unloading ends every sequence and delayed call first, then the objects go, then the world.
   scheduler_.clear();
   pending_start_.clear();
+  // Unlinking each object from its list would cost time quadratic in the list's length.
+  tearing_down_ = true;
   for (GameObject* r : std::vector<GameObject*>(roots_)) erase(r);
+  roots_.clear();
   objects_.clear();
   physics_.reset();
 }
@@ -98,8 +101,12 @@ void Scene::flush_destroyed() {
 void Scene::erase(GameObject* object) {
   for (GameObject* c : std::vector<GameObject*>(object->children_)) erase(c);
   for (auto& c : object->components_) component_removed(*c);
-  auto& from = object->parent_ ? object->parent_->children_ : roots_;
-  std::erase(from, object);
+  if (tearing_down_) {
+    object->children_.clear();  // each one already gone
+  } else {
+    auto& from = object->parent_ ? object->parent_->children_ : roots_;
+    std::erase(from, object);
+  }
   object->components_.clear();
   objects_.erase(object->id_);
 }

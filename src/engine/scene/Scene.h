@@ -99,6 +99,7 @@ class Scene {
   std::vector<Component*> update_buffer_;
   Scheduler scheduler_;
   std::unique_ptr<PhysicsWorld> physics_;
+  bool tearing_down_ = false;  // in the destructor: objects go without unlinking one by one
 };
 
 template <class T>
