@@ -6,7 +6,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libgtest-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libgl-dev fonts-dejavu-core
   libtinygltf-dev libstb-dev
-  xvfb xauth)
+  xvfb xauth
+  clang libclang-rt-14-dev)
 
 install_packages() {
   local missing=()

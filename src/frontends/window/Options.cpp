@@ -1,6 +1,7 @@
 // Parsing and checking the window front end's command line.
 #include "frontends/window/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -57,8 +58,9 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       const auto x = v.find('x');
       long w = 0, h = 0;
       if (x == std::string::npos || !whole_number(v.substr(0, x), w) || !whole_number(v.substr(x + 1), h) || w < 160 ||
-          h < 90 || w > 16384 || h > 16384)
-        throw OptionError("--window wants WIDTHxHEIGHT in pixels (at least 160x90), not \"" + v + "\"");
+          h < 90 || w > kMaxWindowSide || h > kMaxWindowSide)
+        throw OptionError("--window wants WIDTHxHEIGHT in pixels (160x90 to " + std::to_string(kMaxWindowSide) + "x" +
+                          std::to_string(kMaxWindowSide) + "), not \"" + v + "\"");
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
     } else if (a == "--screenshot") {
@@ -119,6 +121,12 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
   if (!have_memory) o.memory_mb = system_memory_mb();
   o.memory_given = have_memory;
   return o;
+}
+
+std::pair<int, int> fit_window(int width, int height, int display_w, int display_h) {
+  if (display_w > 0) width = std::max(160, std::min(width, display_w));
+  if (display_h > 0) height = std::max(90, std::min(height, display_h));
+  return {width, height};
 }
 
 }  // namespace window

@@ -34,6 +34,13 @@ struct Options {
   std::string bench_count;  // of a scene run: CLASS.FIELD, an array whose length it reports (a mode's levels)
 };
 
+// No side of the window above this: 8192 x 8192 is already 256 MB of colour and depth.
+constexpr int kMaxWindowSide = 8192;
+
+// The window size asked for, made to fit a display of display_w x display_h (when known, i.e.
+// above 0), never below 160 x 90.
+std::pair<int, int> fit_window(int width, int height, int display_w, int display_h);
+
 struct OptionError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -336,6 +336,13 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "busline: no gamepads (%s)\n", SDL_GetError());
+  if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    const auto [w, h] = fit_window(opt.width, opt.height, mode.w, mode.h);
+    if (w != opt.width || h != opt.height)
+      std::fprintf(stderr, "busline: the display is %dx%d: the window is %dx%d\n", mode.w, mode.h, w, h);
+    opt.width = w;
+    opt.height = h;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

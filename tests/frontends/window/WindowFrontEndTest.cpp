@@ -153,6 +153,8 @@ TEST_F(WindowFrontEndTest, RejectsBadCommandLinesNamingTheOption) {
   } cases[] = {
       {"--window 12", "--window"},
       {"--window 0x0", "--window"},
+      {"--window 16384x16384", "160x90 to 8192x8192"},
+      {"--window 8193x100", "--window"},
       {"--memory lots", "--memory"},
       {"--memory -5", "--memory"},
       {"--after 2", "--after"},
