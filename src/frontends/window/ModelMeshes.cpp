@@ -145,6 +145,9 @@ const std::vector<ModelMeshes::Part>& ModelMeshes::parts(const engine::Renderer&
     if (!posed) {
       posed = &posed_[r.object().id()];
       posed->used = true;
+      // Room for every skinned primitive at once: the parts keep pointers into this vector.
+      posed->meshes.reserve(static_cast<std::size_t>(
+          std::count_if(up.primitives.begin(), up.primitives.end(), [](const Primitive& q) { return q.skinned; })));
       m->joint_matrices(m->nodes[p.node].skin, world_, joints_);
     }
     // Every vertex follows its joints' pose; the skinned node's own transform is not applied (glTF's rule).
