@@ -97,6 +97,8 @@ RunResult run_self(const std::vector<std::string>& args) {
   ::wait4(pid, &status, 0, &use);
   r.peak_rss_mb = static_cast<double>(use.ru_maxrss) / 1024.0;
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFSIGNALED(status)) r.out += "killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) r.out += "exit status " + std::to_string(WEXITSTATUS(status)) + "\n";
   return r;
 }
 
