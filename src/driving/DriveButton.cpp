@@ -5,7 +5,7 @@
 namespace driving {
 
 void DriveButton::describe(engine::Describe<DriveButton>& d) {
-  d.field("action", &DriveButton::action).field("held", &DriveButton::held);
+  d.field("action", &DriveButton::action).field("held", &DriveButton::held).field("value", &DriveButton::value);
 }
 
 }  // namespace driving

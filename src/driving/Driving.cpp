@@ -29,6 +29,8 @@ void add_buttons(const engine::GameObject& o, DriveInput& in) {
         in.steer -= 1.0f;
       else if (b->action == "right")
         in.steer += 1.0f;
+      else if (b->action == "steer")
+        in.steer += b->value;
     }
     add_buttons(*c, in);
   }

@@ -128,14 +128,19 @@ class CameraButton : public engine::Component {
   void next_view() { CameraRig::next_view(); }
 };
 
-// One on-screen driving control: "gas", "brake", "left" or "right". The front end tells it
-// when a finger or the mouse holds it.
+// One on-screen driving control: "gas", "brake", "left", "right", or "steer" (a wheel or a stick:
+// it steers by `value`, where across it the finger holds it). The front end tells it when a finger
+// or the mouse holds it.
 class DriveButton : public engine::Component {
  public:
   static void describe(engine::Describe<DriveButton>& d);
   std::string action;
   bool held = false;
-  void on_disable() override { held = false; }
+  float value = 0.0f;  // -1 at its left edge .. 1 at its right, while held
+  void on_disable() override {
+    held = false;
+    value = 0.0f;
+  }
 };
 
 // The on-screen controls as one object: child k holds the controls of scheme k, and only the

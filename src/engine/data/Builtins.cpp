@@ -112,6 +112,7 @@ void Slider::describe(Describe<Slider>& d) {
 
 void UiShape::describe(Describe<UiShape>& d) {
   d.field("kind", &UiShape::kind).field("color", &UiShape::color).field("width", &UiShape::width).field("angle", &UiShape::angle);
+  d.field("points", &UiShape::points);
 }
 
 void RigidBody::describe(Describe<RigidBody>& d) {

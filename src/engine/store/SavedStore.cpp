@@ -224,6 +224,8 @@ float SavedStore::get_float(std::string_view key) const {
 
 bool SavedStore::has_float(std::string_view key) const { return impl_->read(key, path_).kind == kFloat; }
 
+bool SavedStore::has_int(std::string_view key) const { return impl_->read(key, path_).kind == kInt; }
+
 void SavedStore::set_int(std::string_view key, int value) { impl_->write(key, kInt, value, 0.0f, path_); }
 
 void SavedStore::set_float(std::string_view key, float value) { impl_->write(key, kFloat, 0, value, path_); }

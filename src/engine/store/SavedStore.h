@@ -23,6 +23,7 @@ class SavedStore {
   float get_float(std::string_view key) const;  // 0.0f if absent or stored as int
   // Whether a float was ever written under `key`: tells a saved 0.0 from a key never written.
   bool has_float(std::string_view key) const;
+  bool has_int(std::string_view key) const;  // likewise for an integer
   // A key holds one type: the last write wins. A failed write is reported on stderr, never thrown.
   void set_int(std::string_view key, int value);
   void set_float(std::string_view key, float value);

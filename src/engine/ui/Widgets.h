@@ -88,7 +88,7 @@ class Slider : public Component {
 
 // A flat shape drawn in its rectangle: "arrow" (pointing up), "disc", "polygon" (a convex outline)
 // or "polyline" (a stroke `width` reference pixels wide). Points are in the rectangle's own units, 0..1
-// from its top left; code sets them for polygons and polylines. `angle` turns the whole shape
+// from its top left, from the scene data or set by code. `angle` turns the whole shape
 // clockwise about the rectangle's centre, in degrees.
 class UiShape : public Component {
  public:
@@ -97,7 +97,7 @@ class UiShape : public Component {
   glm::vec4 color{1.0f};
   float width = 4.0f;
   float angle = 0.0f;
-  std::vector<glm::vec2> points;
+  Array<glm::vec2> points;
 };
 
 }  // namespace engine

@@ -224,12 +224,19 @@ void PointerInput::before_step(engine::Engine& eng, const UiLayout& layout) {
     auto* d = o ? o->get<driving::DriveButton>() : nullptr;
     if (!d) continue;
     bool held = false;
+    float across = 0.0f;
     for (const Pointer& p : pointers_) {
       if (!p.in_use || !p.down) continue;
       const int h = layout.hit(p.pos);
-      if (h >= 0 && layout.items()[static_cast<std::size_t>(h)].id == it.id) held = true;
+      if (h >= 0 && layout.items()[static_cast<std::size_t>(h)].id == it.id) {
+        held = true;
+        // A wheel or stick steers fully a little before its edge, as a thumb reaches.
+        const float half = std::max(it.rect.z * 0.5f * 0.8f, 1.0f);
+        across = std::clamp((p.pos.x - (it.rect.x + it.rect.z * 0.5f)) / half, -1.0f, 1.0f);
+      }
     }
     d->held = held && d->is_live();
+    d->value = d->held ? across : 0.0f;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/trigonometric.hpp>
 #include <limits>
 #include <string>
@@ -65,6 +66,18 @@ Align align_of(const std::string& a) {
   if (a == "left") return Align::left;
   if (a == "right") return Align::right;
   return Align::center;
+}
+
+// A held drive control lights up, nearer white and nearly opaque, so it shows under a thumb.
+glm::vec4 held_look(glm::vec4 c) { return {glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.35f), std::max(c.a, 0.85f)}; }
+
+// Held by a finger or the mouse, or its key is down. A wheel or stick shows its turn instead.
+bool drive_pressed(const driving::DriveButton& d) {
+  if (d.action == "steer") return false;
+  const driving::DriveInput& k = driving::DriveInput::keyboard;
+  const bool key = (d.action == "gas" && k.throttle > 0.0f) || (d.action == "brake" && k.brake > 0.0f) ||
+                   (d.action == "left" && k.steer < 0.0f) || (d.action == "right" && k.steer > 0.0f);
+  return d.held || key;
 }
 
 // Keys for the texts the painter makes itself, away from any object id.
@@ -271,9 +284,8 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
         tint = kDisabled;
       else if ((it.button && pointer.is_pressed(it.id, layout)))
         tint = kPressed;
-      else if (it.drive && it.drive->held)
-        tint = kPressed;
     }
+    const bool drive_down = it.drive && drive_pressed(*it.drive);
     if (it.image && static_cast<int>(k) == cover) {
       // cleared above
     } else if (it.image) {
@@ -284,7 +296,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
         r.z *= im.fill();
         uv.z = im.fill();
       }
-      quad(r, im.color * tint, textures_.get(im.texture), uv, radius);
+      quad(r, drive_down ? held_look(im.color) : im.color * tint, textures_.get(im.texture), uv, radius);
     } else if (it.button || it.drive) {
       quad(it.rect, kButtonPlate * tint, white, {0, 0, 1, 1}, radius);
     }

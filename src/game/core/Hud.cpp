@@ -125,12 +125,12 @@ void Hud::learn_level(engine::GameObject& level) {
   const glm::vec2 span = glm::max(map_hi_ - map_lo_, glm::vec2(1.0f));
   map_scale_ = 0.84f / std::max(span.x, span.y);
   if (auto* shape = map_route.get()) {
-    shape->points.clear();
+    shape->points.items().clear();
     auto to_map = [&](glm::vec2 p) {
       const glm::vec2 c = (map_lo_ + map_hi_) * 0.5f;
       return glm::vec2(0.5f + (p.x - c.x) * map_scale_, 0.5f - (p.y - c.y) * map_scale_);
     };
-    for (glm::vec2 p : route_.points()) shape->points.push_back(to_map(p));
+    for (glm::vec2 p : route_.points()) shape->points.items().push_back(to_map(p));
   }
 }
 

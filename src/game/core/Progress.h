@@ -14,6 +14,8 @@ namespace game {
 
 inline constexpr const char* kTotalCash = "TotalCash";
 inline constexpr const char* kVolumeValue = "VolumeValue";
+// The on-screen control scheme the player chose last (0 to 3), kept between runs.
+inline constexpr const char* kControlScheme = "ControlScheme";
 inline constexpr int kCompletionReward = 1000;
 
 // "Level" + n, "Level_2" + n, "Vehicle" + i: a fixed prefix and the decimal digits of a
