@@ -10,6 +10,7 @@
 #include "frontends/headless/ScriptRunner.h"
 #ifdef BUSLINE_HAS_WINDOW
 #include "frontends/window/WindowFrontEnd.h"
+#include "game/core/Progress.h"
 #endif
 
 namespace {
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
     return headless::run_autoplay(opt);
   }
 #ifdef BUSLINE_HAS_WINDOW
-  return window::run(args, default_data_dir());
+  // The device tier from the memory size, as the main menu finds it, also for a run that starts in
+  // another scene.
+  return window::run(args, default_data_dir(), [] { game::apply_device_tier(); });
 #else
   std::fputs("this build has no window front end; use `busline script`\n", stderr);
   return 2;

@@ -273,7 +273,8 @@ class Loop {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, const std::filesystem::path& data_dir) {
+int run(const std::vector<std::string>& args, const std::filesystem::path& data_dir,
+        const std::function<void()>& before_first_scene) {
   Options opt;
   try {
     opt = parse_options(args, data_dir);
@@ -313,6 +314,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: %s lists no scenes\n", (opt.data_dir / "build.json").string().c_str());
     return 1;
   }
+  if (before_first_scene) before_first_scene();
   for (const auto& [name, value] : opt.sets) {
     const auto dot = name.find('.');
     const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));

@@ -7,11 +7,16 @@
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
-void camround::describe(engine::Describe<camround>&) {}
+void camround::describe(engine::Describe<camround>& d) { d.field("dialogs", &camround::dialogs); }
 
 void camround::start() { f_difX = 0.0f; }
 
 void camround::update() {
+  for (const engine::ObjRef& d : dialogs)
+    if (d.get() && d->is_live()) {
+      f_difX = 0.0f;
+      return;
+    }
   const engine::Input& in = engine::eng().input;
   if (in.pressed) {
     f_difX = 0.0f;

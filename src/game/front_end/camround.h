@@ -1,6 +1,7 @@
 // camround: the garage turntable; dragging sideways spins its object, which coasts after release.
 #pragma once
 #include "engine/scene/Component.h"
+#include "engine/scene/Refs.h"
 
 namespace engine {
 template <class C>
@@ -12,6 +13,9 @@ class camround : public engine::Component {
   static void describe(engine::Describe<camround>& d);
   void start() override;
   void update() override;
+
+  // The garage's dialogs: while one is open the pointer is the dialog's, and the table stands still.
+  engine::Array<engine::ObjRef> dialogs;
 
  private:
   void turn(float degrees);

@@ -257,3 +257,22 @@ TEST_F(WindowFrontEndTest, ScreenshotShowsTheSceneAndTheUiWhereTheyBelong) {
 }
 
 }  // namespace
+
+TEST_F(WindowFrontEndTest, MemoryPicksTheTierAndQualityAlsoForAStartedScene) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  write("build.json", R"({"scenes": ["First", "Later"]})");
+  write("scenes/First.json", R"({"objects": []})");
+  write("scenes/Later.json", R"({"objects": [{"name": "Eye", "components": [{"type": "Camera"}]}]})");
+  const std::string xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+  const struct {
+    const char* memory;
+    const char* quality;
+  } cases[] = {{"1000", "quality 0"}, {"3000", "quality 1"}, {"8000", "quality 2"}};
+  for (const auto& c : cases) {
+    const fs::path shot = dir_ / "tier.bmp";
+    const Result r = run(xvfb + busline(std::string("--window 320x180 --memory ") + c.memory +
+                                        " --scene Later --screenshot " + quoted(shot) + " --after 0.1"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.quality), std::string::npos) << c.memory << "\n" << r.out;
+  }
+}
