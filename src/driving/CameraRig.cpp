@@ -116,7 +116,7 @@ void CameraRig::sit_in(const engine::GameObject& target) {
     any = true;
   }
   const glm::vec3 eye_local((lo.x - hi.x) * 0.22f, hi.y - 0.75f, hi.z - 0.6f);
-  object().set_position(target.position() + target.rotation() * (eye_local * target.local_scale));
+  object().set_position(target.position() + target.rotation() * (eye_local * target.local_scale()));
   const glm::quat level = glm::angleAxis(heading_of(target), glm::vec3(0.0f, 1.0f, 0.0f));
   object().set_rotation(level * glm::angleAxis(glm::radians(6.0f), glm::vec3(1.0f, 0.0f, 0.0f)));  // a little down
 }

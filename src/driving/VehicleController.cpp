@@ -65,7 +65,7 @@ float VehicleController::yaw_inertia(const engine::RigidBody& body) const {
     hi = any ? glm::max(hi, b) : b;
     any = true;
   }
-  glm::vec3 extent = any ? (hi - lo) * object().local_scale : glm::vec3(track, 0.0f, wheelbase);
+  glm::vec3 extent = any ? (hi - lo) * object().local_scale() : glm::vec3(track, 0.0f, wheelbase);
   extent = glm::max(glm::abs(extent), glm::vec3(0.1f));
   return body.mass / 12.0f * (extent.x * extent.x + extent.z * extent.z);
 }

@@ -50,6 +50,7 @@ Engine::Engine(EngineConfig config)
       store_(std::make_unique<SavedStore>(config_.store_path.empty() ? scratch_store_path() : config_.store_path)) {
   if (config_.store_path.empty()) scratch_store_ = store_->path();
   g_current = this;
+  ++g_lookup_epoch;
 }
 
 Engine::~Engine() {
@@ -61,6 +62,7 @@ Engine::~Engine() {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(scratch_store_.string() + suffix, ec);
   }
   if (g_current == this) g_current = nullptr;
+  ++g_lookup_epoch;
 }
 
 std::filesystem::path Engine::scratch_store_path() {
@@ -106,11 +108,13 @@ void Engine::load_now(const std::string& requested) {
   // The old scene goes before the new one wakes: its sequences end and its objects are gone.
   scene_.reset();
   scene_ = std::move(next);
+  ++g_lookup_epoch;
   SceneLoader::wake(*scene_);
 }
 
 Scene& Engine::adopt_scene(std::unique_ptr<Scene> scene) {
   scene_ = std::move(scene);
+  ++g_lookup_epoch;
   return *scene_;
 }
 
@@ -164,9 +168,18 @@ GameObject& ObjRef::deref() const {
   return *o;
 }
 
+GameObject* ObjRef::get() const {
+  if (!id_) return nullptr;
+  if (cached_ && cached_epoch_ == g_lookup_epoch && !cached_->destroyed()) return cached_;
+  cached_ = find_object(id_);
+  cached_epoch_ = g_lookup_epoch;
+  return cached_;
+}
+
 ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : 0) {}
 ObjRef& ObjRef::operator=(GameObject* object) {
   id_ = object ? object->id() : 0;
+  cached_ = nullptr;
   return *this;
 }
 

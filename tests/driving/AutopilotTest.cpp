@@ -24,7 +24,7 @@ class AutopilotTest : public EngineTest {
     for (int x = -2; x < 2; ++x)
       for (int z = -1; z < 3; ++z) {
         auto& tile = scene().create_object("Ground");
-        tile.local_position = {x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f};
+        tile.set_local_position({x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f});
         add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
       }
     bus_ = &scene().create_object("Bus");

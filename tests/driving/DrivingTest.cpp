@@ -29,7 +29,7 @@ class DrivingTest : public EngineTest {
     for (int x = -2; x < 2; ++x)
       for (int z = -3; z < 12; ++z) {
         auto& tile = scene().create_object("Ground");
-        tile.local_position = {x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f};
+        tile.set_local_position({x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f});
         add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
       }
   }
@@ -94,7 +94,7 @@ TEST_F(DrivingTest, ScenesReachEveryClassAndFieldByName) {
 
 TEST_F(DrivingTest, BusSettlesLevelOnItsSpringsAtRideHeight) {
   auto& bus = make_bus();
-  bus.local_position = {0.0f, 0.3f, 0.0f};  // dropped from a little above its rest
+  bus.set_local_position({0.0f, 0.3f, 0.0f});  // dropped from a little above its rest
   seconds(3.0);
   EXPECT_TRUE(controller(bus).grounded());
   EXPECT_NEAR(bus.position().y, 0.0f, 0.05f);
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(RightAndLeft, SteeringTest, ::testing::Values(1.0f, -1.
 
 TEST_F(DrivingTest, OnlyThePlayersBusObeysTheInput) {
   auto& other = make_bus("Untagged");
-  other.local_position.x = 10.0f;
+  other.set_local_position({10.0f, other.local_position().y, other.local_position().z});
   seconds(1.0);
   DriveInput::keyboard.throttle = 1.0f;
   seconds(3.0);
@@ -259,8 +259,8 @@ TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
 
 TEST_F(DrivingTest, CameraRigSitsBehindThePlayerAndLooksAtIt) {
   auto& bus = make_bus();
-  bus.local_position = {5.0f, 0.0f, 20.0f};
-  bus.local_rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));  // facing +x
+  bus.set_local_position({5.0f, 0.0f, 20.0f});
+  bus.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)));  // facing +x
   auto& rig_object = scene().create_object("drv_cam");
   add<engine::Camera>(rig_object);
   auto& rig = add<driving::CameraRig>(rig_object);
@@ -346,7 +346,7 @@ TEST(SteerRampTest, RampsInCentresBackAndLocksLessAtSpeed) {
 
 TEST_F(DrivingTest, CameraHeadingLagsATurnThenSettlesBehind) {
   auto& bus = make_bus();
-  bus.local_position = {0.0f, 0.0f, 50.0f};
+  bus.set_local_position({0.0f, 0.0f, 50.0f});
   auto& rig_object = scene().create_object("drv_cam");
   add<engine::Camera>(rig_object);
   auto& rig = add<driving::CameraRig>(rig_object);
@@ -364,9 +364,9 @@ TEST_F(DrivingTest, CameraHeadingLagsATurnThenSettlesBehind) {
 
 TEST_F(DrivingTest, CameraPullsInBeforeAWallAndGoesBackOutOnceClear) {
   auto& bus = make_bus();
-  bus.local_position = {0.0f, 0.0f, 50.0f};
+  bus.set_local_position({0.0f, 0.0f, 50.0f});
   auto& wall = scene().create_object("Wall");
-  wall.local_position = {0.0f, 3.0f, 43.0f};  // across the way to the chase spot, 7 m behind the bus
+  wall.set_local_position({0.0f, 3.0f, 43.0f});  // across the way to the chase spot, 7 m behind the bus
   auto& box = add<engine::BoxCollider>(wall);
   box.size = {20.0f, 6.0f, 1.0f};
   auto& rig_object = scene().create_object("drv_cam");
@@ -384,7 +384,7 @@ TEST_F(DrivingTest, CameraPullsInBeforeAWallAndGoesBackOutOnceClear) {
 
 TEST_F(DrivingTest, CameraButtonCyclesChaseFarAndTheDriversSeat) {
   auto& bus = make_bus();
-  bus.local_position = {0.0f, 0.0f, 50.0f};
+  bus.set_local_position({0.0f, 0.0f, 50.0f});
   auto& rig_object = scene().create_object("drv_cam");
   add<engine::Camera>(rig_object);
   add<driving::CameraRig>(rig_object);

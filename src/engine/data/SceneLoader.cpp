@@ -242,11 +242,11 @@ GameObject& build_object(Scene& scene, const json& raw, GameObject* parent, Load
       if (!it->is_boolean()) ctx.fail("expected true or false");
       obj.init_active(it->get<bool>());
     } else if (key == "position") {
-      obj.local_position = read_vec3(*it, ctx);
+      obj.set_local_position(read_vec3(*it, ctx));
     } else if (key == "rotation") {
-      obj.local_rotation = glm::quat(glm::radians(read_vec3(*it, ctx)));
+      obj.set_local_rotation(glm::quat(glm::radians(read_vec3(*it, ctx))));
     } else if (key == "scale") {
-      obj.local_scale = read_vec3(*it, ctx);
+      obj.set_local_scale(read_vec3(*it, ctx));
     } else if (key == "components") {
       build_components(obj, *it, ctx);
     } else if (key == "children") {

@@ -41,8 +41,8 @@ glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 glm::quat to_glm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 
 glm::mat4 local_matrix(const GameObject& o) {
-  return glm::translate(glm::mat4(1.0f), o.local_position) * glm::mat4_cast(o.local_rotation) *
-         glm::scale(glm::mat4(1.0f), o.local_scale);
+  return glm::translate(glm::mat4(1.0f), o.local_position()) * glm::mat4_cast(o.local_rotation()) *
+         glm::scale(glm::mat4(1.0f), o.local_scale());
 }
 
 // One object's transforms during the sync walk, worked out only when something asks for them.
@@ -67,12 +67,12 @@ struct Frame {
     if (parent) {
       parent->need_world();
       world = parent->world * local_matrix(obj);
-      rot = parent->rot * obj.local_rotation;
-      scale = parent->scale * obj.local_scale;
+      rot = parent->rot * obj.local_rotation();
+      scale = parent->scale * obj.local_scale();
     } else {
       world = local_matrix(obj);
-      rot = obj.local_rotation;
-      scale = obj.local_scale;
+      rot = obj.local_rotation();
+      scale = obj.local_scale();
     }
     has_world = true;
   }
@@ -85,8 +85,8 @@ struct Frame {
     } else {
       parent->need_rel();
       rel = parent->rel * local_matrix(obj);
-      rel_rot = parent->rel_rot * obj.local_rotation;
-      rel_scale = parent->rel_scale * obj.local_scale;
+      rel_rot = parent->rel_rot * obj.local_rotation();
+      rel_scale = parent->rel_scale * obj.local_scale();
     }
     has_rel = true;
   }
@@ -478,8 +478,8 @@ void PhysicsWorld::Impl::place(BodyRec& r, const glm::vec3& pos, const glm::quat
   }
   r.kin_pos = pos;
   r.kin_rot = rot;
-  r.local_pos = r.obj->local_position;
-  r.local_rot = r.obj->local_rotation;
+  r.local_pos = r.obj->local_position();
+  r.local_rot = r.obj->local_rotation();
   b.activate(true);
   if (r.in_world) world.updateSingleAabb(&b);
 }
@@ -507,7 +507,7 @@ void PhysicsWorld::Impl::finish_body(BodyRec& r, float dt) {
       r.kin_pos = r.pose_pos;
       r.kin_rot = r.pose_rot;
     }
-  } else if (com_moved || r.obj->local_position != r.local_pos || r.obj->local_rotation != r.local_rot) {
+  } else if (com_moved || r.obj->local_position() != r.local_pos || r.obj->local_rotation() != r.local_rot) {
     place(r, r.pose_pos, r.pose_rot, true);  // code moved the object, or its centre of mass changed
   }
 
@@ -537,8 +537,8 @@ void PhysicsWorld::Impl::write_back() {
     const glm::vec3 pos = to_glm(t.getOrigin()) - rot * (r.scale * r.com);
     r.obj->set_rotation(rot);
     r.obj->set_position(pos);
-    r.local_pos = r.obj->local_position;
-    r.local_rot = r.obj->local_rotation;
+    r.local_pos = r.obj->local_position();
+    r.local_rot = r.obj->local_rotation();
   }
   writing = false;
 }

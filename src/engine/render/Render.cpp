@@ -35,8 +35,8 @@ bool Animator::get_bool(const std::string& name) const {
 }
 
 void Animator::start() {
-  rest_position_ = object().local_position;
-  rest_euler_ = glm::degrees(glm::eulerAngles(object().local_rotation));
+  rest_position_ = object().local_position();
+  rest_euler_ = glm::degrees(glm::eulerAngles(object().local_rotation()));
 }
 
 void Animator::update() {
@@ -45,8 +45,8 @@ void Animator::update() {
   const float goal = set ? 1.0f : 0.0f;
   if (pose_ == goal) return;
   pose_ = pose_ < goal ? std::min(goal, pose_ + step) : std::max(goal, pose_ - step);
-  object().local_position = rest_position_ + set_offset * pose_;
-  object().local_rotation = glm::quat(glm::radians(rest_euler_ + set_rotation * pose_));
+  object().set_local_position(rest_position_ + set_offset * pose_);
+  object().set_local_rotation(glm::quat(glm::radians(rest_euler_ + set_rotation * pose_)));
 }
 
 void ModelAnimator::start() {

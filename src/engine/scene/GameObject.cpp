@@ -18,17 +18,24 @@ std::string GameObject::path() const {
   return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
-bool GameObject::is_live() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->active_ || o->destroyed_) return false;
-  return true;
+void GameObject::init_active(bool on) {
+  active_ = on;
+  refresh_live();
 }
 
 void GameObject::set_active(bool on) {
   if (active_ == on) return;
-  const bool was_live = is_live();
+  const bool was_live = live_;
   active_ = on;
-  if (was_live != is_live()) propagate_live(was_live);
+  refresh_live();
+  if (was_live != live_) propagate_live(was_live);
+}
+
+void GameObject::refresh_live() {
+  const bool live = active_ && !destroyed_ && (!parent_ || parent_->live_);
+  if (live == live_) return;
+  live_ = live;
+  for (GameObject* c : children_) c->refresh_live();
 }
 
 // Tells the components whose liveness changed with this object's switch, children included.
@@ -48,28 +55,76 @@ void GameObject::propagate_live(bool was_live) {
   }
 }
 
-glm::mat4 GameObject::world_matrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), local_position) * glm::mat4_cast(local_rotation) *
-                    glm::scale(glm::mat4(1.0f), local_scale);
-  return parent_ ? parent_->world_matrix() * local : local;
+namespace {
+glm::mat4 local_matrix(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
+  return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
+}
+}  // namespace
+
+void GameObject::refresh_world() const {
+  const glm::mat4 local = local_matrix(local_position_, local_rotation_, local_scale_);
+  if (parent_) {
+    parent_->world_matrix();
+    world_ = parent_->world_ * local;
+    world_rot_ = parent_->world_rot_ * local_rotation_;
+    world_scale_ = parent_->world_scale_ * local_scale_;
+  } else {
+    world_ = local;
+    world_rot_ = local_rotation_;
+    world_scale_ = local_scale_;
+  }
+  dirty_ = false;
+}
+
+void GameObject::mark_dirty() {
+  if (dirty_) return;
+  dirty_ = true;
+  for (GameObject* c : children_) c->mark_dirty();
 }
 
 glm::vec3 GameObject::position() const {
-  return parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(local_position, 1.0f)) : local_position;
+  return parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(local_position_, 1.0f)) : local_position_;
 }
 
-glm::quat GameObject::rotation() const {
-  return parent_ ? parent_->rotation() * local_rotation : local_rotation;
+void GameObject::set_local_position(const glm::vec3& p) {
+  local_position_ = p;
+  mark_dirty();
+}
+
+void GameObject::set_local_rotation(const glm::quat& q) {
+  local_rotation_ = q;
+  mark_dirty();
+}
+
+void GameObject::set_local_scale(const glm::vec3& s) {
+  local_scale_ = s;
+  mark_dirty();
+}
+
+void GameObject::moved() {
+  mark_dirty();
+  if (get<RigidBody>()) scene_.physics().moved(*this);
 }
 
 void GameObject::set_position(const glm::vec3& world) {
-  local_position = parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(world, 1.0f)) : world;
-  if (get<RigidBody>()) scene_.physics().moved(*this);
+  local_position_ = parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(world, 1.0f)) : world;
+  moved();
 }
 
 void GameObject::set_rotation(const glm::quat& world) {
-  local_rotation = parent_ ? glm::inverse(parent_->rotation()) * world : world;
-  if (get<RigidBody>()) scene_.physics().moved(*this);
+  local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  moved();
+}
+
+void GameObject::set_pose(const glm::vec3& world_position, const glm::quat& world_rotation) {
+  if (parent_) {
+    local_rotation_ = glm::inverse(parent_->rotation()) * world_rotation;
+    local_position_ = glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(world_position, 1.0f));
+  } else {
+    local_rotation_ = world_rotation;
+    local_position_ = world_position;
+  }
+  moved();
 }
 
 GameObject& GameObject::child(std::size_t k) const {
@@ -84,6 +139,10 @@ void GameObject::set_parent(GameObject* parent) {
   std::erase(from, this);
   parent_ = parent;
   (parent ? parent->children_ : scene_.roots_).push_back(this);
+  // As before the flag was kept: a new parent changes what is live without anyone hearing of it.
+  refresh_live();
+  dirty_ = false;
+  mark_dirty();
 }
 
 GameObject* GameObject::find_child(const std::string& name) const {

@@ -30,23 +30,41 @@ class GameObject {
   // Name of the template this object was spawned from ("" for scene objects and children).
   std::string template_name;
 
-  // On/off. An object is live only when it and all its parents are on.
+  // On/off. An object is live only when it and all its parents are on; that is kept as a flag,
+  // brought up to date wherever a switch, a destroy or a new parent can change it.
   bool active_self() const { return active_; }
-  bool is_live() const;
+  bool is_live() const { return live_; }
   void set_active(bool on);
   // The on/off state from scene data, before anything has heard of the object.
-  void init_active(bool on) { active_ = on; }
+  void init_active(bool on);
   bool destroyed() const { return destroyed_; }
 
-  // Transform: local values relative to the parent; world values derived.
-  glm::vec3 local_position{0.0f};
-  glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 local_scale{1.0f};
-  glm::mat4 world_matrix() const;
+  // Transform: local values relative to the parent; world values derived and cached until this
+  // object or a parent changes.
+  const glm::vec3& local_position() const { return local_position_; }
+  const glm::quat& local_rotation() const { return local_rotation_; }
+  const glm::vec3& local_scale() const { return local_scale_; }
+  void set_local_position(const glm::vec3& p);
+  void set_local_rotation(const glm::quat& q);
+  void set_local_scale(const glm::vec3& s);
+  const glm::mat4& world_matrix() const {
+    if (dirty_) refresh_world();
+    return world_;
+  }
+  // The world rotation and the per-axis scale, the product of the parents' along the chain.
+  const glm::quat& rotation() const {
+    if (dirty_) refresh_world();
+    return world_rot_;
+  }
+  const glm::vec3& world_scale() const {
+    if (dirty_) refresh_world();
+    return world_scale_;
+  }
   glm::vec3 position() const;
-  glm::quat rotation() const;
   void set_position(const glm::vec3& world);
   void set_rotation(const glm::quat& world);
+  // Both at once: the parent's inverse is worked out once and the physics told once.
+  void set_pose(const glm::vec3& world_position, const glm::quat& world_rotation);
 
   GameObject* parent() const { return parent_; }
   std::size_t child_count() const { return children_.size(); }
@@ -68,12 +86,26 @@ class GameObject {
  private:
   friend class Scene;
   void propagate_live(bool was_live);
+  // Recomputes the live flag here and below, silently; stops where a flag does not change.
+  void refresh_live();
+  void mark_dirty();
+  void refresh_world() const;
+  void moved();
 
   Scene& scene_;
   ObjectId id_;
   std::string name_;
   bool active_ = true;
   bool destroyed_ = false;
+  bool live_ = true;
+  // A dirty object's children are dirty too, so marking stops at the first dirty one.
+  mutable bool dirty_ = true;
+  glm::vec3 local_position_{0.0f};
+  glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 local_scale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat world_rot_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 world_scale_{1.0f};
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -18,6 +18,10 @@ using ObjectId = std::uint64_t;
 
 GameObject* find_object(ObjectId id);  // in the running scene; nullptr when gone
 
+// Moves on whenever an object is freed or the running scene changes: a reference's remembered
+// target is good only while this stays where it was.
+inline std::uint64_t g_lookup_epoch = 1;
+
 // A reference to a scene object. `label` ("Gameplay1.black_panel") names it in warnings.
 class ObjRef {
  public:
@@ -26,7 +30,7 @@ class ObjRef {
   ObjRef& operator=(GameObject* object);
   ObjRef& operator=(GameObject& object) { return *this = &object; }
 
-  GameObject* get() const { return id_ ? find_object(id_) : nullptr; }
+  GameObject* get() const;
   GameObject& operator*() const { return deref(); }
   GameObject* operator->() const { return &deref(); }
   explicit operator bool() const { return get() != nullptr; }
@@ -37,6 +41,8 @@ class ObjRef {
  private:
   GameObject& deref() const;
   ObjectId id_ = 0;
+  mutable GameObject* cached_ = nullptr;
+  mutable std::uint64_t cached_epoch_ = 0;
 };
 
 Component* find_component_of(GameObject& object, const void* type_key);

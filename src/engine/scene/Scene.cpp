@@ -35,6 +35,7 @@ GameObject& Scene::create_object(std::string name, GameObject* parent) {
   GameObject& ref = *obj;
   objects_.emplace(id, std::move(obj));
   ref.parent_ = parent;
+  ref.live_ = !parent || parent->live_;
   (parent ? parent->children_ : roots_).push_back(&ref);
   return ref;
 }
@@ -88,6 +89,7 @@ void Scene::destroy(GameObject& object) {
   const bool was_live = object.is_live();
   if (was_live) object.propagate_live(true);
   object.destroyed_ = true;
+  object.refresh_live();
   destroy_queue_.push_back(&object);
 }
 
@@ -99,6 +101,7 @@ void Scene::flush_destroyed() {
 
 // Removes an object and its children for good.
 void Scene::erase(GameObject* object) {
+  ++g_lookup_epoch;
   for (GameObject* c : std::vector<GameObject*>(object->children_)) erase(c);
   for (auto& c : object->components_) component_removed(*c);
   if (tearing_down_) {

@@ -437,7 +437,7 @@ class Run {
       // The scenario's own zone carries no collider: the physics must not report it a second time.
       nearest = &eng().scene()->create_object("(" + tag + ")");
       nearest->tag = tag;
-      nearest->local_position = at;
+      nearest->set_local_position(at);
     }
     using engine::Contact;
     const Contact k = kind == "enter"  ? Contact::trigger_enter

@@ -91,10 +91,10 @@ void Hud::learn_level(engine::GameObject& level) {
         const glm::vec3 f = piece->rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
         const glm::vec2 fwd = glm::length(ground(f)) > 0.0f ? glm::normalize(ground(f)) : glm::vec2(0.0f, 1.0f);
         const glm::vec2 mid = ground(piece->position());
-        const float half_len = r->size.z * piece->local_scale.z * 0.5f;
+        const float half_len = r->size.z * piece->local_scale().z * 0.5f;
         const glm::vec2 a = mid - fwd * half_len, b = mid + fwd * half_len;
         lanes_.push_back({a, b});
-        lane_half_widths_.push_back(r->size.x * piece->local_scale.x * 0.5f);
+        lane_half_widths_.push_back(r->size.x * piece->local_scale().x * 0.5f);
         if (pts.empty()) pts.push_back(a);
         pts.push_back(b);
       }

@@ -41,7 +41,7 @@ void camround::update() {
 // About the object's own up axis; a positive angle turns its forward (+z) towards its right (+x).
 void camround::turn(float degrees) {
   auto& o = object();
-  o.local_rotation = o.local_rotation * glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f));
+  o.set_local_rotation(o.local_rotation() * glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 
 BUSLINE_COMPONENT(camround)

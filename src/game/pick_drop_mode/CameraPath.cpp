@@ -47,11 +47,11 @@ void CameraPath::place() {
   const float t = seconds > 0.0f ? elapsed_ / seconds : 1.0f;
   const glm::vec3 at = along(points, t);
   engine::GameObject& o = object();
-  o.local_position = at;
+  o.set_local_position(at);
   if (looks.size() == 0) return;
   const glm::vec3 dir = along(looks, t) - at;
   const glm::vec3 up(0.0f, 1.0f, 0.0f);
   // Straight up or down the view has no defined roll: keep the last one.
   if (glm::dot(dir, dir) < 1e-8f || glm::length(glm::cross(glm::normalize(dir), up)) < 1e-4f) return;
-  o.local_rotation = glm::quatLookAtLH(glm::normalize(dir), up);  // local +z along the view
+  o.set_local_rotation(glm::quatLookAtLH(glm::normalize(dir), up));  // local +z along the view
 }

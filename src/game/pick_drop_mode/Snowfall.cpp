@@ -30,7 +30,9 @@ void Snowfall::update() {
   const auto dt = static_cast<float>(engine::delta_time());
   if (dt <= 0.0f) return;
   for (engine::GameObject* flake : object().children()) {
-    flake->local_position.y = wrap(flake->local_position.y - fall_speed * dt, area.y / 2);
-    flake->local_position.x = wrap(flake->local_position.x + drift * dt, area.x / 2);
+    glm::vec3 at = flake->local_position();
+    at.y = wrap(at.y - fall_speed * dt, area.y / 2);
+    at.x = wrap(at.x + drift * dt, area.x / 2);
+    flake->set_local_position(at);
   }
 }

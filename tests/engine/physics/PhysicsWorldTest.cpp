@@ -52,7 +52,7 @@ class PhysicsTest : public EngineTest {
  protected:
   GameObject& object(const std::string& name, glm::vec3 at, GameObject* parent = nullptr) {
     GameObject& o = scene().create_object(name, parent);
-    o.local_position = at;
+    o.set_local_position(at);
     return o;
   }
   BoxCollider& box(GameObject& o, glm::vec3 size = glm::vec3(1.0f), bool trigger = false) {
@@ -69,7 +69,7 @@ class PhysicsTest : public EngineTest {
   // A slab whose top is at y = 0.5, sized by its object's scale rather than its collider.
   GameObject& ground() {
     GameObject& g = object("ground", glm::vec3(0.0f));
-    g.local_scale = glm::vec3(20.0f, 1.0f, 20.0f);
+    g.set_local_scale(glm::vec3(20.0f, 1.0f, 20.0f));
     box(g);
     return g;
   }
@@ -182,10 +182,10 @@ TEST_F(PhysicsTest, TriggerReportsEnterStayExitOncePerStepToBothObjects) {
 
   int first_overlap = -1, steps_overlapping = 0;
   for (int i = 0; i < 80; ++i) {
-    bus.local_position.x += 0.1f;
+    bus.set_local_position(bus.local_position() + glm::vec3(0.1f, 0.0f, 0.0f));
     frames(1);
     // The bus spans x-0.5 .. x+0.85; the zone -1 .. 1.
-    const float x = bus.local_position.x;
+    const float x = bus.local_position().x;
     if (x + 0.85f > -1.0f && x - 0.5f < 1.0f) {
       if (first_overlap < 0) first_overlap = i;
       ++steps_overlapping;

@@ -64,7 +64,7 @@ class CarWheelsTest : public PropsTest {
     body_->use_gravity = false;
     add<engine::BoxCollider>(*car_);
     wheel_ = &scene().create_object("Wheel", car_);
-    wheel_->local_position = {0.9f, 0.4f, 1.4f};
+    wheel_->set_local_position({0.9f, 0.4f, 1.4f});
     tyre_ = &make("Tyre");
     wheels_ = &add<CarWheels>(*car_);
     wheels_->WheelColliders.items().emplace_back(wheel_);
@@ -99,8 +99,8 @@ TEST_F(CarWheelsTest, CentreOfMassIsReplacedOnlyWhenAsked) {
 TEST_F(CarWheelsTest, TyresFollowTheirWheelsEveryFrame) {
   frames(1);
   EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
-  wheel_->local_position = {-0.9f, 0.3f, -1.4f};
-  wheel_->local_rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0));
+  wheel_->set_local_position({-0.9f, 0.3f, -1.4f});
+  wheel_->set_local_rotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
   frames(1);
   EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
   EXPECT_NEAR(std::abs(glm::dot(tyre_->rotation(), wheel_->rotation())), 1.0f, 1e-4f);
