@@ -27,7 +27,7 @@ class EngineSoundTest : public EngineTest {
     for (int x = -2; x < 2; ++x)
       for (int z = -1; z < 4; ++z) {
         auto& tile = scene().create_object("Ground");
-        tile.local_position = {x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f};
+        tile.set_local_position({x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f});
         add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
       }
   }
@@ -39,7 +39,7 @@ class EngineSoundTest : public EngineTest {
   EngineSound& make_bus(float x) {
     auto& bus = scene().create_object("Bus");
     bus.tag = "Player";
-    bus.local_position = {x, 0.0f, 0.0f};
+    bus.set_local_position({x, 0.0f, 0.0f});
     add<engine::RigidBody>(bus).mass = 8000.0f;
     auto& box = add<engine::BoxCollider>(bus);
     box.size = {2.5f, 2.35f, 10.0f};
@@ -185,7 +185,7 @@ TEST_F(EngineSoundTest, AnImpactIsLouderTheHarderTheHit) {
   auto& fast = make_bus(20.0f);
   for (const auto& [x, z] : {std::pair{-20.0f, 10.0f}, std::pair{20.0f, 70.0f}}) {
     auto& wall = scene().create_object("Wall");
-    wall.local_position = {x, 1.5f, z};
+    wall.set_local_position({x, 1.5f, z});
     add<engine::BoxCollider>(wall).size = {8.0f, 3.0f, 1.0f};
   }
   frames(30);
