@@ -82,7 +82,7 @@ bool inside_solid(engine::Scene& scene, const glm::vec3& p, std::string& what) {
     for (auto& c : o.components()) {
       const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
       if (!box || box->trigger || !box->is_live()) continue;
-      const glm::vec3 local = glm::inverse(o.rotation()) * (p - o.position()) / o.local_scale - box->center;
+      const glm::vec3 local = glm::inverse(o.rotation()) * (p - o.position()) / o.local_scale() - box->center;
       const glm::vec3 half = box->size * 0.5f;
       if (std::fabs(local.x) < half.x && std::fabs(local.y) < half.y && std::fabs(local.z) < half.z) {
         inside = true;
