@@ -105,8 +105,8 @@ std::vector<Footprint> footprints(const engine::GameObject& o) {
     const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
     if (!box || box->trigger || !box->is_live()) continue;
     Footprint f{};
-    const glm::vec3 h = box->size * 0.5f * o.local_scale;
-    const glm::vec3 centre = o.position() + o.rotation() * (box->center * o.local_scale);
+    const glm::vec3 h = box->size * 0.5f * o.local_scale();
+    const glm::vec3 centre = o.position() + o.rotation() * (box->center * o.local_scale());
     int k = 0;
     for (float sx : {-1.0f, 1.0f})
       for (float sz : {-1.0f, 1.0f}) {
