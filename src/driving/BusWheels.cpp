@@ -20,7 +20,7 @@ void BusWheels::start() {
   controller_ = object().get<VehicleController>();
   const engine::ObjRef* wheels[] = {&front_left, &front_right, &rear_left, &rear_right};
   for (int i = 0; i < 4; ++i)
-    if (engine::GameObject* w = wheels[i]->get()) rest_[i] = w->local_rotation;
+    if (engine::GameObject* w = wheels[i]->get()) rest_[i] = w->local_rotation();
 }
 
 void BusWheels::update() {
@@ -35,7 +35,7 @@ void BusWheels::update() {
     if (!w) continue;
     // Steer about the bus's up axis, then the wheel's rest pose, then roll about its own axle (local y).
     const glm::quat yaw = glm::angleAxis(i < 2 ? steer : 0.0f, glm::vec3(0, 1, 0));
-    w->local_rotation = yaw * rest_[i] * glm::angleAxis(-roll_, glm::vec3(0, 1, 0));
+    w->set_local_rotation(yaw * rest_[i] * glm::angleAxis(-roll_, glm::vec3(0, 1, 0)));
   }
 }
 

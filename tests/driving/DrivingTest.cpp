@@ -424,9 +424,9 @@ TEST_F(DrivingTest, AWallHitGlancingSlidesAndSteeringAwayFreesTheBus) {
     auto& bus = make_bus();
     auto& wall = scene().create_object("Wall");
     // Along +z, its face 7.5 m to the bus's right.
-    wall.local_position = {8.0f, 2.0f, 40.0f};
+    wall.set_local_position({8.0f, 2.0f, 40.0f});
     add<engine::BoxCollider>(wall).size = {1.0f, 4.0f, 120.0f};
-    bus.local_rotation = glm::angleAxis(glm::radians(c.angle), glm::vec3(0.0f, 1.0f, 0.0f));
+    bus.set_local_rotation(glm::angleAxis(glm::radians(c.angle), glm::vec3(0.0f, 1.0f, 0.0f)));
     seconds(0.5);
     DriveInput::keyboard.throttle = 1.0f;
     seconds(4.0);
