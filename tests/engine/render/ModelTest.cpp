@@ -148,20 +148,20 @@ TEST_F(ModelAnimatorTest, AWalkAdvancesWithTheDistanceMovedAndOnlyWhileTheFigure
   walk.clip = "walk";
   walk.stride = 1.0f;
   frames(1);
-  fig.local_position().z += 0.5f;
+  fig.set_local_position(fig.local_position() + glm::vec3(0.0f, 0.0f, 0.5f));
   frames(1);
   EXPECT_NEAR(walk.time(), 0.5f, 1e-5f);
   frames(10);  // standing: no steps
   EXPECT_NEAR(walk.time(), 0.5f, 1e-5f);
   fig.set_active(false);
-  fig.local_position().z += 0.25f;
+  fig.set_local_position(fig.local_position() + glm::vec3(0.0f, 0.0f, 0.25f));
   frames(5);
   EXPECT_NEAR(walk.time(), 0.5f, 1e-5f);
   fig.set_active(true);  // moved while off: not walked
-  fig.local_position().z += 0.25f;
+  fig.set_local_position(fig.local_position() + glm::vec3(0.0f, 0.0f, 0.25f));
   frames(1);
   EXPECT_NEAR(walk.time(), 0.75f, 1e-5f);
-  fig.local_position().z += 40.0f;  // put somewhere else: no stride for it
+  fig.set_local_position(fig.local_position() + glm::vec3(0.0f, 0.0f, 40.0f));  // put somewhere else: no stride for it
   frames(1);
   EXPECT_NEAR(walk.time(), 0.75f, 1e-5f);
 
