@@ -23,11 +23,18 @@ void CarWheels::start() {
 }
 
 void CarWheels::update() {
-  for (int i = 0; i < WheelColliders.length(); ++i) {
-    engine::GameObject& wheel = *WheelColliders[static_cast<std::size_t>(i)];
-    engine::GameObject& tire = *tireMeshes[static_cast<std::size_t>(i)];
-    tire.set_position(wheel.position());
-    tire.set_rotation(wheel.rotation());
+  const std::size_t n = WheelColliders.size();
+  if (seen_.size() != n) seen_.assign(n, Seen{});
+  for (std::size_t i = 0; i < n; ++i) {
+    engine::GameObject& wheel = *WheelColliders[i];
+    engine::GameObject& tire = *tireMeshes[i];
+    // A parked car's wheels do not move: nothing to copy while neither side changed.
+    Seen& s = seen_[i];
+    const std::uint32_t wv = wheel.world_version();
+    if (s.wheel == &wheel && s.tire == &tire && s.wheel_version == wv && s.tire_version == tire.world_version())
+      continue;
+    tire.set_pose(wheel.position(), wheel.rotation());
+    s = {&wheel, &tire, wv, tire.world_version()};
   }
 }
 

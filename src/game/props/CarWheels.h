@@ -1,6 +1,8 @@
 // CarWheels: keeps a traffic car's wheel models on its wheels and holds the car still near the bus.
 #pragma once
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Refs.h"
@@ -32,4 +34,12 @@ class CarWheels : public engine::Component {
   engine::RigidBody& body() const;
   // Every exit starts its own wait; only the bus's leads to releasing the car.
   engine::Sequence release_after(bool was_player);
+
+  // Per wheel: the objects and the versions of their world poses at the last copy.
+  struct Seen {
+    const engine::GameObject* wheel = nullptr;
+    const engine::GameObject* tire = nullptr;
+    std::uint32_t wheel_version = 0, tire_version = 0;
+  };
+  std::vector<Seen> seen_;
 };
