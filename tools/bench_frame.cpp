@@ -216,6 +216,7 @@ void add_cars(engine::Scene& scene, int cars) {
   engine::GameObject& lot = scene.create_object("BenchLot");
   lot.set_position({5000.0f, -0.1f, 5000.0f});
   auto& ground = static_cast<engine::BoxCollider&>(lot.add_component(std::make_unique<engine::BoxCollider>()));
+  scene.queue_start(ground);
   ground.size = {400.0f, 0.2f, 400.0f};
   for (int i = 0; i < cars; ++i) {
     engine::TemplateRef car;

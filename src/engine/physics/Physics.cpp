@@ -84,6 +84,9 @@ void RigidBody::add_torque(const glm::vec3& world_torque) {
   b->activate(true);
 }
 
+void RigidBody::start() { scene().physics().add(*this); }
+void RigidBody::on_enable() { scene().physics().add(*this); }
+
 // A Bullet object exists only while the world does: the world clears these pointers when it goes.
 void RigidBody::on_disable() {
   if (body) scene().physics().remove(*this);
@@ -92,6 +95,9 @@ void RigidBody::on_disable() {
 RigidBody::~RigidBody() {
   if (body) scene().physics().forget(*this);
 }
+
+void BoxCollider::start() { scene().physics().add(*this); }
+void BoxCollider::on_enable() { scene().physics().add(*this); }
 
 void BoxCollider::on_disable() {
   if (shape) scene().physics().remove(*this);

@@ -34,6 +34,9 @@ class RigidBody : public Component {
   // Set by the physics world; the world reads the fields above at each step.
   void* body = nullptr;
 
+  // Registering with the scene's physics world on start and on switch-on, leaving it on switch-off.
+  void start() override;
+  void on_enable() override;
   void on_disable() override;
   ~RigidBody() override;
 
@@ -51,6 +54,8 @@ class BoxCollider : public Component {
   glm::vec3 center{0.0f};
   bool trigger = false;
   void* shape = nullptr;  // owned by the physics world
+  void start() override;
+  void on_enable() override;
   void on_disable() override;
   ~BoxCollider() override;
 };

@@ -45,53 +45,6 @@ glm::mat4 local_matrix(const GameObject& o) {
          glm::scale(glm::mat4(1.0f), o.local_scale());
 }
 
-// One object's transforms during the sync walk, worked out only when something asks for them.
-// `rel` is relative to the object of the body the subtree belongs to.
-struct Frame {
-  Frame(const GameObject& o, const Frame* p, const Frame* b) : obj(o), parent(p), body_frame(b) {}
-  const GameObject& obj;
-  const Frame* parent;
-  const Frame* body_frame;
-
-  mutable bool has_world = false;
-  mutable glm::mat4 world;
-  mutable glm::quat rot;
-  mutable glm::vec3 scale;
-  mutable bool has_rel = false;
-  mutable glm::mat4 rel;
-  mutable glm::quat rel_rot;
-  mutable glm::vec3 rel_scale;
-
-  void need_world() const {
-    if (has_world) return;
-    if (parent) {
-      parent->need_world();
-      world = parent->world * local_matrix(obj);
-      rot = parent->rot * obj.local_rotation();
-      scale = parent->scale * obj.local_scale();
-    } else {
-      world = local_matrix(obj);
-      rot = obj.local_rotation();
-      scale = obj.local_scale();
-    }
-    has_world = true;
-  }
-  void need_rel() const {
-    if (has_rel) return;
-    if (this == body_frame) {
-      rel = glm::mat4(1.0f);
-      rel_rot = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-      rel_scale = glm::vec3(1.0f);
-    } else {
-      parent->need_rel();
-      rel = parent->rel * local_matrix(obj);
-      rel_rot = parent->rel_rot * obj.local_rotation();
-      rel_scale = parent->rel_scale * obj.local_scale();
-    }
-    has_rel = true;
-  }
-};
-
 // Calls one contact method on the live components of `self`. The list is copied first because a
 // handler may add components; an object destroyed meanwhile hears nothing more.
 void deliver_side(GameObject& self, GameObject& other, Contact kind) {
@@ -140,6 +93,7 @@ struct BodyRec {
   std::vector<ColliderRec*> next_parts;  // what this step's walk found
   std::size_t index = 0;                 // in Impl::bodies
   unsigned seen = 0;
+  bool registered = false;  // live: its component started or was switched on, and not off since
   bool in_world = false;
   bool dirty = true;  // the compound and the mass must be rebuilt
   bool was_active = false;
@@ -170,8 +124,16 @@ struct ColliderRec {
   ObjectId host = 0;         // the body object a trigger rides with, which it never reports
   std::size_t index = 0;     // in Impl::colliders
   unsigned seen = 0;
+  bool registered = false;
   bool in_world = false;
   bool placed = false;
+  // The body found by the last search up the parents, good while Impl::owner_epoch stays.
+  BodyRec* found_owner = nullptr;
+  unsigned owner_epoch = 0;
+  // What the last sync was worked out from, so an unmoved static costs nothing.
+  std::uint32_t world_version = 0;
+  glm::vec3 size{0.0f};
+  glm::vec3 center{0.0f};
   // Part: pose in the body's frame; otherwise the world pose.
   glm::vec3 pos{0.0f};
   glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -222,6 +184,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   unsigned stamp = 0;
+  // Moves on when a body joins or leaves or an object takes a new parent: colliders search again.
+  unsigned owner_epoch = 1;
+  std::vector<const GameObject*> chain;  // scratch for a part's way up to its body
   bool writing = false;     // writing Bullet's poses back: the objects' moves are not teleports
   bool delivering = false;  // in the step's event loop: exits raised by handlers wait their turn
 
@@ -240,8 +205,9 @@ struct PhysicsWorld::Impl {
 
   BodyRec& body_rec(RigidBody& rb);
   ColliderRec& collider_rec(BoxCollider& bc);
-  void visit(GameObject& o, const Frame* parent, BodyRec* owner, const Frame* owner_frame);
-  void sync_collider(ColliderRec& c, const Frame& f, BodyRec* owner);
+  BodyRec* owner_of(ColliderRec& c);
+  void sync_body(BodyRec& r);
+  void sync_collider(ColliderRec& c);
   void finish_body(BodyRec& r, float dt);
   void rebuild(BodyRec& r);
   void detach(ColliderRec& c);
@@ -298,6 +264,7 @@ BodyRec& PhysicsWorld::Impl::body_rec(RigidBody& rb) {
   r->body->setSleepingThresholds(kSleepLinear, kSleepAngular);
   r->index = bodies.size();
   rb.body = r->body.get();
+  if (!r->obj->body_) r->obj->body_ = &rb;
   bodies.push_back(std::move(r));
   return *bodies.back();
 }
@@ -308,67 +275,81 @@ ColliderRec& PhysicsWorld::Impl::collider_rec(BoxCollider& bc) {
   c->bc = &bc;
   c->obj = &bc.object();
   c->index = colliders.size();
+  // A box from the start, so the component finds its record (and frees it) before the first step;
+  // the first sync gives it its real size.
+  c->box = std::make_unique<btBoxShape>(btVector3(kMinHalfExtent, kMinHalfExtent, kMinHalfExtent));
+  c->box->setUserPointer(c.get());
+  bc.shape = c->box.get();
   colliders.push_back(std::move(c));
   return *colliders.back();
 }
 
-// One object of the sync walk. Only live objects are visited; a subtree that is off is skipped whole.
-void PhysicsWorld::Impl::visit(GameObject& o, const Frame* parent, BodyRec* owner, const Frame* owner_frame) {
-  if (!o.active_self() || o.destroyed()) return;
-  RigidBody* rb = nullptr;
-  bool has_box = false;
-  for (const auto& c : o.components()) {
-    if (!c->enabled()) continue;
-    auto* r = rb ? nullptr : dynamic_cast<RigidBody*>(c.get());
-    if (r)
-      rb = r;
-    else if (!has_box)
-      has_box = dynamic_cast<BoxCollider*>(c.get()) != nullptr;
-  }
-  Frame f(o, parent, owner_frame);
-  if (rb) {
-    BodyRec& r = body_rec(*rb);
-    r.seen = stamp;
-    r.next_parts.clear();
-    f.body_frame = &f;
-    f.need_world();
-    r.pose_pos = glm::vec3(f.world * glm::vec4(rb->center_of_mass, 1.0f));
-    r.pose_rot = f.rot;
-    if (r.com != rb->center_of_mass || r.scale != f.scale) {
-      r.com = rb->center_of_mass;
-      r.scale = f.scale;
-      r.dirty = true;
-    }
-    owner = &r;
-  }
-  if (has_box)
-    for (const auto& c : o.components())
-      if (c->enabled())
-        if (auto* bc = dynamic_cast<BoxCollider*>(c.get())) sync_collider(collider_rec(*bc), f, owner);
-  for (GameObject* child : o.children()) visit(*child, &f, owner, f.body_frame);
+// The nearest body at or above the collider's object, which the collider's box is part of.
+BodyRec* PhysicsWorld::Impl::owner_of(ColliderRec& c) {
+  if (c.owner_epoch == owner_epoch) return c.found_owner;
+  BodyRec* found = nullptr;
+  for (const GameObject* o = c.obj; o && !found; o = o->parent())
+    if (RigidBody* rb = o->body_; rb && rb->is_live())
+      if (BodyRec* r = rec(*rb); r && r->registered) found = r;
+  c.found_owner = found;
+  c.owner_epoch = owner_epoch;
+  return found;
 }
 
-void PhysicsWorld::Impl::sync_collider(ColliderRec& c, const Frame& f, BodyRec* owner) {
+void PhysicsWorld::Impl::sync_body(BodyRec& r) {
+  if (!r.registered || !r.rb->is_live()) return;
+  const RigidBody& rb = *r.rb;
+  const GameObject& o = *r.obj;
+  r.seen = stamp;
+  r.next_parts.clear();
+  r.pose_pos = glm::vec3(o.world_matrix() * glm::vec4(rb.center_of_mass, 1.0f));
+  r.pose_rot = o.rotation();
+  if (r.com != rb.center_of_mass || r.scale != o.world_scale()) {
+    r.com = rb.center_of_mass;
+    r.scale = o.world_scale();
+    r.dirty = true;
+  }
+}
+
+void PhysicsWorld::Impl::sync_collider(ColliderRec& c) {
   const BoxCollider& bc = *c.bc;
+  const GameObject& o = *c.obj;
   c.seen = stamp;
+  BodyRec* owner = owner_of(c);
   c.host = owner ? owner->obj->id() : 0;
   const Role role = bc.trigger ? Role::trigger : owner ? Role::part : Role::solid;
+  const std::uint32_t version = o.world_version();
+  if (role != Role::part && role == c.role && c.in_world && version == c.world_version && bc.size == c.size &&
+      bc.center == c.center)
+    return;  // a static that has not moved
+  c.world_version = version;
+  c.size = bc.size;
+  c.center = bc.center;
 
   glm::vec3 pos, half;
   glm::quat rot;
   if (role == Role::part) {
-    // In the body's frame: centred on its centre of mass, scaled, unrotated by the body itself.
-    f.need_rel();
-    const Frame& bf = *f.body_frame;
-    const glm::vec3 centre = glm::vec3(f.rel * glm::vec4(bc.center, 1.0f));
-    pos = bf.scale * (centre - owner->rb->center_of_mass);
-    rot = f.rel_rot;
-    half = 0.5f * bc.size * bf.scale * f.rel_scale;
+    // In the body's frame: centred on its centre of mass, scaled, unrotated by the body itself;
+    // the product of the local transforms below the body, as it stays while the body moves.
+    chain.clear();
+    for (const GameObject* p = &o; p != owner->obj; p = p->parent()) chain.push_back(p);
+    glm::mat4 rel(1.0f);
+    glm::quat rel_rot(1.0f, 0.0f, 0.0f, 0.0f);
+    glm::vec3 rel_scale(1.0f);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      rel = rel * local_matrix(**it);
+      rel_rot = rel_rot * (*it)->local_rotation();
+      rel_scale = rel_scale * (*it)->local_scale();
+    }
+    const glm::vec3 body_scale = owner->obj->world_scale();
+    const glm::vec3 centre = glm::vec3(rel * glm::vec4(bc.center, 1.0f));
+    pos = body_scale * (centre - owner->rb->center_of_mass);
+    rot = rel_rot;
+    half = 0.5f * bc.size * body_scale * rel_scale;
   } else {
-    f.need_world();
-    pos = glm::vec3(f.world * glm::vec4(bc.center, 1.0f));
-    rot = f.rot;
-    half = 0.5f * bc.size * f.scale;
+    pos = glm::vec3(o.world_matrix() * glm::vec4(bc.center, 1.0f));
+    rot = o.rotation();
+    half = 0.5f * bc.size * o.world_scale();
   }
   half = glm::max(glm::abs(half), glm::vec3(kMinHalfExtent));
 
@@ -661,7 +642,11 @@ void PhysicsWorld::step(double dt) {
   Impl& w = *impl_;
   const float fdt = static_cast<float>(dt);
   ++w.stamp;
-  for (GameObject* root : w.scene.roots()) w.visit(*root, nullptr, nullptr, nullptr);
+  // Only what registered (started or switched on, not off since) and is live now takes part; the
+  // rest is taken out of Bullet below, as a switched-off object's must be.
+  for (auto& r : w.bodies) w.sync_body(*r);
+  for (auto& c : w.colliders)
+    if (c->registered && c->bc->is_live()) w.sync_collider(*c);
   for (auto& c : w.colliders)
     if (c->seen != w.stamp && c->in_world) w.take_out(*c);
   for (auto& r : w.bodies) {
@@ -680,7 +665,7 @@ void PhysicsWorld::step(double dt) {
 void PhysicsWorld::moved(GameObject& object) {
   Impl& w = *impl_;
   if (w.writing) return;
-  const RigidBody* rb = object.get<RigidBody>();
+  const RigidBody* rb = object.body_;
   BodyRec* r = rb ? Impl::rec(*rb) : nullptr;
   if (!r) return;  // not in Bullet yet: it will start where the object is
   // The centre of mass as the parts were built; a change to it is picked up by the next step.
@@ -692,6 +677,10 @@ void PhysicsWorld::remove(RigidBody& body) {
   Impl& w = *impl_;
   BodyRec* r = Impl::rec(body);
   if (!r) return;
+  if (r->registered) {
+    r->registered = false;
+    ++w.owner_epoch;
+  }
   if (r->in_world) w.take_out(*r);
   // Still live here means on_disable runs for a destroy: that object hears no exit of its own.
   w.end_pairs(r, body.is_live() ? &body.object() : nullptr, true);
@@ -701,6 +690,7 @@ void PhysicsWorld::remove(BoxCollider& collider) {
   Impl& w = *impl_;
   ColliderRec* c = Impl::rec(collider);
   if (!c) return;
+  c->registered = false;
   if (c->owner) w.detach(*c);
   if (c->in_world) w.take_out(*c);
   c->role = Role::none;
@@ -715,6 +705,8 @@ void PhysicsWorld::forget(RigidBody& body) {
   w.end_pairs(r, nullptr, false);
   for (ColliderRec* p : r->parts)
     if (p->owner == r) p->owner = nullptr;
+  if (r->obj->body_ == &body) r->obj->body_ = nullptr;
+  ++w.owner_epoch;
   body.body = nullptr;
   Impl::drop(w.bodies, *r);
 }
@@ -729,6 +721,18 @@ void PhysicsWorld::forget(BoxCollider& collider) {
   collider.shape = nullptr;
   Impl::drop(w.colliders, *c);
 }
+
+void PhysicsWorld::add(RigidBody& body) {
+  Impl& w = *impl_;
+  BodyRec& r = w.body_rec(body);
+  if (r.registered) return;
+  r.registered = true;
+  ++w.owner_epoch;
+}
+
+void PhysicsWorld::add(BoxCollider& collider) { impl_->collider_rec(collider).registered = true; }
+
+void PhysicsWorld::reparented() { ++impl_->owner_epoch; }
 
 void* PhysicsWorld::bullet_world() const { return &impl_->world; }
 

@@ -28,6 +28,11 @@ class PhysicsWorld {
   // One fixed step of `dt` seconds of game time: brings Bullet in line with the live objects,
   // steps it, writes dynamic bodies back to their objects and delivers the contact events.
   void step(double dt);
+  // A component started or was switched on: from the next step it takes part while it is live.
+  void add(RigidBody& body);
+  void add(BoxCollider& collider);
+  // An object took a new parent: the colliders look for the body they belong to again.
+  void reparented();
   // An object with a body was placed by code: Bullet takes its transform as it is now.
   void moved(GameObject& object);
   // A component switched off: out of the Bullet world, and the trigger zones it was in hear it leave.

@@ -15,8 +15,12 @@ void Component::set_enabled(bool on) {
   if (!live_object) return;
   if (on) {
     guarded(*this, [&] { on_enable(); });
-    if (!started_) scene().queue_start(*this);
+    if (!started_)
+      scene().queue_start(*this);
+    else
+      scene().update_joined(*this);
   } else {
+    scene().update_left();
     guarded(*this, [&] { on_disable(); });
   }
 }

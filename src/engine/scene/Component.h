@@ -56,6 +56,7 @@ class Component {
   const ClassInfo* info_ = nullptr;
   bool enabled_ = true;
   bool started_ = false;
+  bool listed_ = false;  // in the scene's update list
 };
 
 }  // namespace engine

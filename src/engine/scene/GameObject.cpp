@@ -21,6 +21,7 @@ std::string GameObject::path() const {
 void GameObject::init_active(bool on) {
   active_ = on;
   refresh_live();
+  scene_.update_reorder();
 }
 
 void GameObject::set_active(bool on) {
@@ -46,11 +47,15 @@ void GameObject::propagate_live(bool was_live) {
     Component& c = *components_[i];
     if (!c.enabled()) continue;
     if (was_live) {
+      scene_.update_left();
       scene_.scheduler().stop_sequences(c);
       guarded(c, [&] { c.on_disable(); });
     } else {
       guarded(c, [&] { c.on_enable(); });
-      if (!c.started_) scene_.queue_start(c);
+      if (!c.started_)
+        scene_.queue_start(c);
+      else
+        scene_.update_joined(c);
     }
   }
 }
@@ -73,6 +78,7 @@ void GameObject::refresh_world() const {
     world_rot_ = local_rotation_;
     world_scale_ = local_scale_;
   }
+  ++world_version_;
   dirty_ = false;
 }
 
@@ -103,7 +109,7 @@ void GameObject::set_local_scale(const glm::vec3& s) {
 
 void GameObject::moved() {
   mark_dirty();
-  if (get<RigidBody>()) scene_.physics().moved(*this);
+  if (body_) scene_.physics().moved(*this);
 }
 
 void GameObject::set_position(const glm::vec3& world) {
@@ -143,6 +149,8 @@ void GameObject::set_parent(GameObject* parent) {
   refresh_live();
   dirty_ = false;
   mark_dirty();
+  scene_.physics().reparented();
+  scene_.update_reorder();
 }
 
 GameObject* GameObject::find_child(const std::string& name) const {

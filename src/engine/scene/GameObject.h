@@ -13,6 +13,8 @@ namespace engine {
 
 class Scene;
 class Component;
+class RigidBody;
+class PhysicsWorld;
 
 class GameObject {
  public:
@@ -60,6 +62,11 @@ class GameObject {
     if (dirty_) refresh_world();
     return world_scale_;
   }
+  // Moves on each time the cached world transform is worked out again.
+  std::uint32_t world_version() const {
+    if (dirty_) refresh_world();
+    return world_version_;
+  }
   glm::vec3 position() const;
   void set_position(const glm::vec3& world);
   void set_rotation(const glm::quat& world);
@@ -85,6 +92,7 @@ class GameObject {
 
  private:
   friend class Scene;
+  friend class PhysicsWorld;
   void propagate_live(bool was_live);
   // Recomputes the live flag here and below, silently; stops where a flag does not change.
   void refresh_live();
@@ -106,6 +114,9 @@ class GameObject {
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat world_rot_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 world_scale_{1.0f};
+  mutable std::uint32_t world_version_ = 0;
+  // The rigid body the physics world has a Bullet body for on this object.
+  RigidBody* body_ = nullptr;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -1,6 +1,7 @@
 // A loaded scene: object bookkeeping, spawning, the destroy queue and the per-frame calls.
 #include "engine/scene/Scene.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/data/SceneLoader.h"
@@ -18,6 +19,8 @@ Scene::~Scene() {
   pending_start_.clear();
   // Unlinking each object from its list would cost time quadratic in the list's length.
   tearing_down_ = true;
+  updates_.clear();
+  joins_.clear();
   for (GameObject* r : std::vector<GameObject*>(roots_)) erase(r);
   roots_.clear();
   objects_.clear();
@@ -94,6 +97,8 @@ void Scene::destroy(GameObject& object) {
 }
 
 void Scene::flush_destroyed() {
+  if (destroy_queue_.empty()) return;
+  drop_leavers();  // the destroyed left the list when they stopped being live; now they go
   auto queue = std::move(destroy_queue_);
   destroy_queue_.clear();
   for (GameObject* o : queue) erase(o);
@@ -117,6 +122,8 @@ void Scene::erase(GameObject* object) {
 void Scene::component_removed(Component& c) {
   scheduler_.forget(c);
   std::erase(pending_start_, &c);
+  std::erase(joins_, &c);
+  if (c.listed_) std::erase(updates_, &c);
 }
 
 int Scene::copies(const std::string& template_name) const {
@@ -133,14 +140,81 @@ void Scene::run_pending_starts() {
     if (c->started_ || !c->is_live()) continue;
     c->started_ = true;
     guarded(*c, [&] { c->start(); });
+    update_joined(*c);
   }
 }
 
+namespace {
+// Joins are placed one by one up to this many; a larger batch (a scene waking, a big spawn) is
+// cheaper to gather afresh in one walk.
+constexpr std::size_t kPlacedJoins = 24;
+
+std::size_t index_in(const std::vector<GameObject*>& list, const GameObject* o) {
+  return static_cast<std::size_t>(std::find(list.begin(), list.end(), o) - list.begin());
+}
+}  // namespace
+
+// Whether a comes before b in the depth-first order of objects, components in their order.
+bool Scene::tree_before(const Component* a, const Component* b) const {
+  const GameObject* oa = a->object_;
+  const GameObject* ob = b->object_;
+  if (oa == ob) {
+    for (const auto& c : oa->components_) {
+      if (c.get() == a) return true;
+      if (c.get() == b) return false;
+    }
+    return false;
+  }
+  thread_local std::vector<const GameObject*> ca, cb;
+  ca.clear();
+  cb.clear();
+  for (const GameObject* o = oa; o; o = o->parent_) ca.push_back(o);
+  for (const GameObject* o = ob; o; o = o->parent_) cb.push_back(o);
+  // From the roots down to where the two ways part.
+  auto ia = ca.rbegin(), ib = cb.rbegin();
+  const GameObject* parent = nullptr;
+  while (ia != ca.rend() && ib != cb.rend() && *ia == *ib) parent = *ia++, ++ib;
+  if (ia == ca.rend()) return true;  // a's object is above b's
+  if (ib == cb.rend()) return false;
+  const auto& among = parent ? parent->children_ : roots_;
+  return index_in(among, *ia) < index_in(among, *ib);
+}
+
+void Scene::drop_leavers() {
+  if (!leaves_) return;
+  leaves_ = false;
+  std::erase_if(updates_, [](Component* c) {
+    const bool stays = c->started_ && c->is_live();
+    c->listed_ = stays;
+    return !stays;
+  });
+}
+
+const std::vector<Component*>& Scene::update_list() {
+  if (regather_ || joins_.size() > kPlacedJoins) {
+    regather_ = false;
+    leaves_ = false;
+    joins_.clear();
+    for (Component* c : updates_) c->listed_ = false;
+    updates_.clear();
+    for (GameObject* r : roots_) collect_live(*r);
+    return updates_;
+  }
+  drop_leavers();
+  for (Component* c : joins_) {
+    if (c->listed_ || !c->started_ || !c->is_live()) continue;
+    auto at = std::upper_bound(updates_.begin(), updates_.end(), c,
+                               [this](const Component* x, const Component* y) { return tree_before(x, y); });
+    updates_.insert(at, c);
+    c->listed_ = true;
+  }
+  joins_.clear();
+  return updates_;
+}
+
 void Scene::update_components() {
-  // Gathered first, so objects spawned or switched during the calls wait for the next frame; the
-  // buffer is kept so a frame allocates nothing.
-  update_buffer_.clear();
-  for (GameObject* r : roots_) collect_live(*r);
+  // A copy, so objects spawned or switched during the calls wait for the next frame.
+  update_buffer_ = update_list();
   for (Component* c : update_buffer_)
     if (c->is_live()) guarded(*c, [&] { c->update(); });
 }
@@ -148,7 +222,10 @@ void Scene::update_components() {
 void Scene::collect_live(GameObject& o) {
   if (!o.active_self() || o.destroyed()) return;
   for (auto& c : o.components())
-    if (c->enabled() && c->started_) update_buffer_.push_back(c.get());
+    if (c->enabled() && c->started_) {
+      updates_.push_back(c.get());
+      c->listed_ = true;
+    }
   for (GameObject* child : o.children_) collect_live(*child);
 }
 

@@ -79,6 +79,13 @@ class Scene {
   // Engine calls on every live component; guarded so a missing reference ends only that call.
   void update_components();
   void component_removed(Component& c);
+  // The update list: started, enabled components of live objects, in tree order. It is kept as
+  // things change: a component that may have joined, one or more that may have left, or a change
+  // of order (a new parent) that the next frame sorts out by gathering the list afresh.
+  void update_joined(Component& c) { joins_.push_back(&c); }
+  void update_left() { leaves_ = true; }
+  void update_reorder() { regather_ = true; }
+  const std::vector<Component*>& update_list();
 
  private:
   friend class GameObject;
@@ -89,6 +96,8 @@ class Scene {
   }
   void erase(GameObject* object);
   void collect_live(GameObject& o);
+  void drop_leavers();
+  bool tree_before(const Component* a, const Component* b) const;
 
   std::string name_;
   int build_index_;
@@ -96,7 +105,11 @@ class Scene {
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> pending_start_;
-  std::vector<Component*> update_buffer_;
+  std::vector<Component*> updates_;
+  std::vector<Component*> update_buffer_;  // this frame's copy, so a frame allocates nothing
+  std::vector<Component*> joins_;
+  bool leaves_ = false;
+  bool regather_ = true;
   Scheduler scheduler_;
   std::unique_ptr<PhysicsWorld> physics_;
   bool tearing_down_ = false;  // in the destructor: objects go without unlinking one by one

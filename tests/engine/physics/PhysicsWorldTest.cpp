@@ -247,6 +247,66 @@ TEST_F(PhysicsTest, TriggerExitWhenEitherSideStopsBeingLive) {
   }
 }
 
+TEST_F(PhysicsTest, ASwitchedOffZoneReportsNothingAndIsFoundAgainWhenBackOn) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& zone, GameObject& parent, bool on)> set;
+  };
+  const Case cases[] = {
+      {"its parent", [](GameObject&, GameObject& p, bool on) { p.set_active(on); }},
+      {"the zone object", [](GameObject& z, GameObject&, bool on) { z.set_active(on); }},
+      {"the collider", [](GameObject& z, GameObject&, bool on) { z.get<BoxCollider>()->set_enabled(on); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool off_from_the_start : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (off_from_the_start ? ", off from the start" : ""));
+      eng().adopt_scene(std::make_unique<engine::Scene>("Test", 0));
+      GameObject& parent = object("zones", glm::vec3(0.0f));
+      GameObject& zone = object("zone", glm::vec3(0.0f), &parent);
+      box(zone, glm::vec3(2.0f), true);
+      GameObject& bus = object("bus", glm::vec3(0.0f));
+      body(bus, true);
+      box(bus);
+      auto& bus_log = add<Recorder>(bus);
+      if (off_from_the_start) c.set(zone, parent, false);
+      frames(2);
+      if (!off_from_the_start) {
+        ASSERT_EQ(runs(bus_log.log), (std::vector<std::string>{"enter zone", "stay zone"}));
+        c.set(zone, parent, false);
+        EXPECT_EQ(bus_log.log.back(), "exit zone");
+      }
+      bus_log.log.clear();
+      frames(5);
+      EXPECT_TRUE(bus_log.log.empty()) << bus_log.log.front();
+      c.set(zone, parent, true);
+      frames(2);
+      EXPECT_EQ(runs(bus_log.log), (std::vector<std::string>{"enter zone", "stay zone"}));
+    }
+  }
+}
+
+TEST_F(PhysicsTest, ABoxReparentedUnderABodyBecomesPartOfIt) {
+  GameObject& g = ground();
+  (void)g;
+  GameObject& crate = object("crate", glm::vec3(0.0f, 3.0f, 0.0f));
+  body(crate);
+  box(crate);
+  GameObject& lid = object("lid", glm::vec3(6.0f, 0.75f, 0.0f));  // a static box on the ground
+  box(lid, glm::vec3(0.5f));
+  frames(120);
+  EXPECT_NEAR(crate.position().y, 1.0f, 0.03f);
+  lid.set_parent(&crate);
+  lid.set_local_position({0.0f, 0.75f, 0.0f});  // on top: the crate now stands 1.25 m tall
+  crate.set_position({0.0f, 3.0f, 0.0f});
+  frames(120);
+  EXPECT_NEAR(crate.position().y, 1.0f, 0.03f);
+  EXPECT_NEAR(lid.position().y, 1.75f, 0.03f);
+  lid.set_parent(nullptr);  // and loose again: it falls no more, a static where it was left
+  const float y = lid.position().y;
+  frames(30);
+  EXPECT_NEAR(lid.position().y, y, 1e-4f);
+}
+
 TEST_F(PhysicsTest, ZoneDestroyedByItsEnterHandlerGivesOneExitAfterTheEnter) {
   GameObject& zone = object("zone", glm::vec3(0.0f));
   box(zone, glm::vec3(2.0f), true);
