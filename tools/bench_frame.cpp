@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,6 +40,13 @@ long rss_kb() {
 }
 
 double us_since(Clock::time_point t0) { return std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
+
+// This thread's CPU time: on a shared, busy machine it leaves out the time the thread waited.
+double cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 struct Stats {
   double mean = 0.0, p99 = 0.0, max = 0.0;
@@ -248,9 +256,9 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
   for (int i = 0; i < frames; ++i) {
     rays.clear();
     scene->physics().record_rays(&rays);
-    auto t0 = Clock::now();
+    double t0 = cpu_us();
     eng->step(kDt);
-    engine_us.push_back(us_since(t0));
+    engine_us.push_back(cpu_us() - t0);
     if (eng->scene() != scene) {
       std::fprintf(stderr, "bench: %s level %d left its scene during the floor run\n", scene_name, level);
       std::exit(1);
@@ -258,9 +266,9 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
     scene->physics().record_rays(nullptr);
     run.rays = std::max(run.rays, static_cast<int>(rays.size()));
     bare.mirror();
-    t0 = Clock::now();
+    t0 = cpu_us();
     found += bare.step(kDt, rays);
-    bare_us.push_back(us_since(t0));
+    bare_us.push_back(cpu_us() - t0);
   }
   driving::DriveInput::keyboard = {};
   if (found < 0) std::puts("");  // keeps the bare world's work from being optimised away
@@ -272,7 +280,8 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
 void floor_report(const std::filesystem::path& data) {
   constexpr int kFrames = 1200;
   constexpr int kCars = 32;
-  std::printf("\nfloor: level 9, tier 2, %d frames; bare = a Bullet world cloned from the level's, same ray casts\n",
+  std::printf("\nfloor: level 9, tier 2, %d frames, thread CPU time; bare = a Bullet world cloned from the level's,\n"
+              "same ray casts\n",
               kFrames);
   for (const char* scene : {"Gameplay", "Gameplay_Pick_Drop"}) {
     const FloorRun base = run_floor(data, scene, 9, 0, kFrames);

@@ -29,10 +29,12 @@ void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
 }
 
 engine::GameObject* StuckRescue::bus() const {
+  if (engine::GameObject* o = bus_.get(); o && o->is_live() && o->tag == "Player") return o;
   engine::GameObject* found = nullptr;
   scene().for_each_object([&found](engine::GameObject& o) {
     if (!found && o.tag == "Player" && o.is_live()) found = &o;
   });
+  bus_ = found;
   return found;
 }
 

@@ -32,6 +32,7 @@ class StuckRescue : public engine::Component {
   engine::GameObject* bus() const;
   void show(engine::ObjRef& what, bool on);
 
+  mutable engine::ObjRef bus_;  // the last bus found, so a frame does not search the scene
   float stuck_ = 0.0f;
   float hint_left_ = 0.0f;
   bool hinted_ = false;

@@ -199,7 +199,7 @@ class DoorTest : public EngineTest {};
 
 TEST_F(DoorTest, TheDoorLeafSlidesOpenAndShutWithTheDoorParameter) {
   auto& door = scene().create_object("Door");
-  door.local_position = {1.28f, 1.3f, 3.7f};
+  door.set_local_position({1.28f, 1.3f, 3.7f});
   auto& leaf = scene().create_object("Leaf", &door);
   auto& r = add<engine::Renderer>(leaf);
   r.model.name = "BusDoor";
