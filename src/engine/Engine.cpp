@@ -47,7 +47,8 @@ Engine::Engine(EngineConfig config)
       analytics_(std::make_unique<Analytics>(config_.outbox_path)),
       platform_(std::make_unique<Platform>()),
       audio_(std::make_unique<AudioBackend>()),
-      store_(std::make_unique<SavedStore>(config_.store_path.empty() ? scratch_store_path() : config_.store_path)) {
+      store_(std::make_unique<SavedStore>(config_.store_path.empty() ? scratch_store_path() : config_.store_path,
+                                          config_.store_options)) {
   if (config_.store_path.empty()) scratch_store_ = store_->path();
   g_current = this;
   ++g_lookup_epoch;
@@ -141,6 +142,7 @@ void Engine::step(double dt) {
   scene_->update_components();
   scene_->scheduler().run_due(clock.scaled);
   audio_->update();
+  store_->poll(clock.unscaled);  // saves what could not be saved yet, once it can
   scene_->flush_destroyed();
   apply_pending_load();
 }

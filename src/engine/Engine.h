@@ -11,6 +11,7 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/services/Services.h"
+#include "engine/store/StoreOptions.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ struct Clock {
 struct EngineConfig {
   std::filesystem::path data_dir;
   std::filesystem::path store_path;
+  StoreOptions store_options;  // the web build picks its journal and syncs after each commit
   std::filesystem::path outbox_path;
 };
 

@@ -1,4 +1,5 @@
 // libFuzzer target: any bytes as a scenario file are read into checked commands or refused by line.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace {
 void check(const ScenarioCommand& c) {
   if (c.line < 1 || c.tokens.empty() || c.name != c.tokens[0].text) std::abort();
   for (double d : c.numbers)
-    if (!std::isfinite(d) || std::fabs(d) > 4294967295.0) std::abort();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) std::abort();
   if ((c.name == "wait" && c.numbers.at(0) > headless::kMaxWaitSeconds) ||
       (c.name == "frames" && c.numbers.at(0) > static_cast<double>(headless::kMaxFrames)))
     std::abort();

@@ -289,7 +289,9 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   engine::EngineConfig cfg;
   cfg.data_dir = opt.data_dir;
   cfg.store_path = opt.save;
-  cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
+  // No home folder known: nothing is written to a folder the player never chose.
+  cfg.store_options.memory_only = opt.save.empty();
+  if (!opt.save.empty()) cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
   std::unique_ptr<engine::Engine> eng;
   try {
     eng = std::make_unique<engine::Engine>(cfg);

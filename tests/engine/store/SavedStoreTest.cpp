@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/store/SavedStore.h"
 
@@ -65,6 +67,25 @@ std::string valid_store(const fs::path& scratch) {
   std::string bytes = read_bytes(scratch);
   EXPECT_GT(bytes.size(), 16u * 4096u) << "too small to damage across pages";
   return bytes;
+}
+
+// A closed store small enough for one page per tree: the kv rows on page 2, its key index on page 3.
+std::string small_store(const fs::path& scratch) {
+  {
+    SavedStore store(scratch);
+    store.set_int("TotalCash", 1000);
+    for (int i = 0; i < 10; ++i) store.set_int(key(i), i);
+  }
+  return read_bytes(scratch);
+}
+
+// `sql` run on a valid store: a schema object that is not ours.
+std::function<std::string(const fs::path&)> with_sql(const char* sql) {
+  return [sql](const fs::path& scratch) {
+    small_store(scratch);
+    exec_sql(scratch, sql);
+    return read_bytes(scratch);
+  };
 }
 
 class SavedStoreTest : public testing::Test {
@@ -204,6 +225,26 @@ TEST_F(SavedStoreTest, MovesDamagedFilesAsideAndStartsFresh) {
                   "CREATE TABLE kv(key TEXT PRIMARY KEY, value BLOB); INSERT INTO kv VALUES('K1', 'x');");
          return read_bytes(scratch);
        }},
+      {"a changed byte in the key index",
+       [](const fs::path& scratch) {
+         std::string bytes = small_store(scratch);
+         // The key as the index holds it: only lookups by key miss it, a plain check passes.
+         const std::size_t at = bytes.find("TotalCash", 2 * 4096);
+         EXPECT_LT(at, 3u * 4096u) << "the index is not on page 3";
+         bytes[at] = 'U';
+         return bytes;
+       }},
+      {"store cut short by a few bytes",
+       [](const fs::path& scratch) {
+         const std::string whole = small_store(scratch);
+         return whole.substr(0, whole.size() - 3);
+       }},
+      {"a 1-byte file", [](const fs::path&) { return std::string("x"); }},
+      {"a trigger in the schema",
+       with_sql("CREATE TRIGGER zero AFTER INSERT ON kv BEGIN UPDATE kv SET ival = 0 WHERE key = 'TotalCash'; END")},
+      {"a view in the schema", with_sql("CREATE VIEW cash AS SELECT ival FROM kv WHERE key = 'TotalCash'")},
+      {"an extra index", with_sql("CREATE INDEX by_value ON kv(ival)")},
+      {"an extra table beside kv", with_sql("CREATE TABLE extra(x)")},
       {"another program's database",
        [](const fs::path& scratch) {
          exec_sql(scratch, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('K1');");
@@ -241,7 +282,7 @@ TEST_F(SavedStoreTest, MovesDamagedFilesAsideAndStartsFresh) {
   }
 }
 
-TEST_F(SavedStoreTest, ReportsAFailedWriteAndGoesOn) {
+TEST_F(SavedStoreTest, AWriteBlockedByALockIsKeptShownAndSavedOnceFree) {
   const fs::path path = dir_ / "save.db";
   SavedStore store(path);
   store.set_int("TotalCash", 1);
@@ -252,15 +293,159 @@ TEST_F(SavedStoreTest, ReportsAFailedWriteAndGoesOn) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   testing::internal::CaptureStderr();
   store.set_int("TotalCash", 2);
+  store.set_int("Level3", 1);
+  store.poll(10.0);  // still locked: tries without waiting, stays quiet
   const std::string report = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
   EXPECT_NE(report.find("TotalCash"), std::string::npos) << report;
-  EXPECT_EQ(store.get_int("TotalCash"), 1);
+  EXPECT_FALSE(store.can_save());
+  EXPECT_EQ(store.notice(), "Progress cannot be saved");
+  EXPECT_EQ(store.get_int("TotalCash"), 2) << "the game sees what it wrote";
+  EXPECT_EQ(SavedStore(path).get_int("TotalCash"), 1);
 
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+  store.poll(10.5);  // within a second of the last try: not yet
+  EXPECT_FALSE(store.can_save());
+  store.poll(11.0);
+  EXPECT_TRUE(store.can_save());
+  EXPECT_EQ(store.notice(), "");
+  SavedStore reader(path);
+  EXPECT_EQ(reader.get_int("TotalCash"), 2);
+  EXPECT_EQ(reader.get_int("Level3"), 1);
   store.set_int("TotalCash", 3);
-  EXPECT_EQ(store.get_int("TotalCash"), 3);
+  EXPECT_EQ(reader.get_int("TotalCash"), 3);
+}
+
+// Runs `check` in a child process without root's right to write anywhere; its failures come back.
+std::string unprivileged(const std::function<std::string()>& check) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string failures = "could not drop root";
+    if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) failures = check();
+    if (write(fds[1], failures.data(), failures.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string failures;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) failures.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? failures : "the check crashed";
+}
+
+TEST_F(SavedStoreTest, AStoreThatCannotBeWrittenShowsItsProgressAndSavesOnceItCan) {
+  struct Case {
+    const char* name;
+    fs::perms folder, file;
+  };
+  using P = fs::perms;
+  const P read_only = P::owner_read | P::group_read | P::others_read;
+  const P folder_read_only = read_only | P::owner_exec | P::group_exec | P::others_exec;
+  const Case cases[] = {
+      {"read-only folder and file", folder_read_only, read_only},
+      {"read-only folder", folder_read_only, read_only | P::owner_write},
+      {"read-only file", folder_read_only | P::owner_write, read_only},
+  };
+  fs::permissions(dir_, folder_read_only | P::owner_write);  // the child may enter
+  int case_no = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / std::to_string(++case_no);
+    const fs::path path = folder / "save.db";
+    {
+      SavedStore store(path);
+      store.set_int("TotalCash", 1000);
+      store.set_int("Level0", 1);
+    }
+    const std::string before = read_bytes(path);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(path, c.file);
+    fs::permissions(folder, c.folder);
+
+    const std::string failures = unprivileged([&] {
+      std::string f;
+      auto expect = [&f](bool ok, const std::string& what) {
+        if (!ok) f += what + "; ";
+      };
+      std::string report;
+      auto store = open_store(path, report);
+      expect(std::count(report.begin(), report.end(), '\n') == 1, "one report line, not: " + report);
+      expect(store->get_int("TotalCash") == 1000 && store->get_int("Level0") == 1, "progress shown");
+      expect(!store->can_save() && store->notice() == "Progress cannot be saved", "the notice");
+      store->set_int("TotalCash", 2000);
+      expect(store->get_int("TotalCash") == 2000, "the write seen");
+      expect(read_bytes(path) == before, "file unchanged");
+
+      // Once the player frees the folder, the next try saves what was kept.
+      std::error_code ec;
+      fs::permissions(folder, fs::perms::owner_all, ec);
+      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
+      store->poll(1.0);
+      expect(store->can_save() && store->notice().empty(), "saving again");
+      expect(SavedStore(path).get_int("TotalCash") == 2000, "saved once it could be");
+      return f;
+    });
+    EXPECT_EQ(failures, "");
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+}
+
+TEST_F(SavedStoreTest, WithNoPlaceForTheFileProgressStaysInMemoryAndSaysSo) {
+  std::string report;
+  testing::internal::CaptureStderr();
+  engine::StoreOptions options;
+  options.memory_only = true;
+  SavedStore store(dir_ / "save.db", options);
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("memory"), std::string::npos) << report;
+  EXPECT_EQ(store.notice(), "Progress cannot be saved");
+  store.set_int("TotalCash", 1000);
+  EXPECT_EQ(store.get_int("TotalCash"), 1000);
+  store.poll(5.0);
+  EXPECT_FALSE(fs::exists(dir_ / "save.db"));
+
+  // Without HOME or XDG_DATA_HOME the password database's home folder is used: never a relative path.
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"})
+    if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  const fs::path fallback = SavedStore::default_path();
+  for (const auto& [name, v] : saved) setenv(name, v.c_str(), 1);
+  EXPECT_TRUE(fallback.empty() || fallback.is_absolute()) << fallback;
+}
+
+TEST_F(SavedStoreTest, EveryCommitIsAnnouncedAndEachJournalKeepsTheValues) {
+  using Journal = engine::StoreOptions::Journal;
+  for (Journal journal : {Journal::wal, Journal::wal_exclusive, Journal::rollback}) {
+    SCOPED_TRACE(static_cast<int>(journal));
+    const fs::path path = dir_ / ("save-" + std::to_string(static_cast<int>(journal)) + ".db");
+    int commits = 0;
+    {
+      engine::StoreOptions options;
+      options.journal = journal;
+      options.after_commit = [&commits] { ++commits; };
+      SavedStore store(path, options);
+      store.set_int("TotalCash", 1000);
+      store.set_float("VolumeValue", 0.5f);
+      EXPECT_EQ(commits, 2);
+      EXPECT_TRUE(store.can_save());
+    }
+    engine::StoreOptions options;
+    options.journal = journal;
+    SavedStore store(path, options);
+    EXPECT_EQ(store.get_int("TotalCash"), 1000);
+    EXPECT_EQ(store.get_float("VolumeValue"), 0.5f);
+  }
 }
 
 }  // namespace
