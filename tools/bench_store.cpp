@@ -1,5 +1,5 @@
 // Store benchmark: the main thread's cost of one saved write, next to bare SQLite with the old and
-// the new durability settings. Usage: busline_bench_store [FOLDER] [WRITES]
+// the new durability settings. Usage: busline_bench_store [FOLDER] [WRITES] [MS_BETWEEN_WRITES]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/store/SavedStore.h"
@@ -48,11 +49,16 @@ void report(const char* name, std::vector<double> us) {
               us.back(), static_cast<long>(slow));
 }
 
+double g_gap_ms = 2.0;  // a slider dragged at 500 changes a second, faster than any frame rate
+
 template <class F>
 std::vector<double> timed(const std::vector<Write>& writes, F&& write) {
   std::vector<double> us;
   us.reserve(writes.size());
+  auto next = Clock::now();
   for (const Write& w : writes) {
+    next += std::chrono::microseconds(static_cast<long>(g_gap_ms * 1000.0));
+    std::this_thread::sleep_until(next);
     const auto t0 = Clock::now();
     write(w);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
@@ -92,11 +98,12 @@ std::vector<double> bare(const fs::path& path, const char* synchronous, const st
 
 int main(int argc, char** argv) {
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  const int n = argc > 2 ? std::atoi(argv[2]) : 20000;
+  const int n = argc > 2 ? std::atoi(argv[2]) : 5000;
+  if (argc > 3) g_gap_ms = std::atof(argv[3]);
   const fs::path dir = folder / ("busline-bench-store-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::vector<Write> writes = session(n);
-  std::printf("%d saved writes in %s\n", n, dir.c_str());
+  std::printf("%d saved writes, one every %.1f ms, in %s\n", n, g_gap_ms, dir.c_str());
 
   report("bare SQLite, WAL, synchronous=FULL (before)", bare(dir / "full.db", "FULL", writes));
   report("bare SQLite, WAL, synchronous=NORMAL", bare(dir / "normal.db", "NORMAL", writes));

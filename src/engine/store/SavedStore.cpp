@@ -155,10 +155,17 @@ struct SavedStore::Impl {
     writable = false;
   }
 
+  // What went wrong, as damage when the file's content caused it: anything but the conditions of the
+  // machine (a lock, the disk, permissions, memory), which never move a file aside.
   OpenResult failure(int rc) const {
-    int primary = rc & 0xff;
-    bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-    return {damaged ? Opened::damaged : Opened::failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    switch (rc & 0xff) {
+      case SQLITE_CANTOPEN: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_IOERR: case SQLITE_READONLY:
+      case SQLITE_PERM: case SQLITE_FULL: case SQLITE_NOMEM: case SQLITE_NOLFS: case SQLITE_AUTH:
+      case SQLITE_INTERRUPT: case SQLITE_PROTOCOL: case SQLITE_ABORT:
+        return {Opened::failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+      default:
+        return {Opened::damaged, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    }
   }
 
   // Reads the whole file and its schema; `has_table` tells whether the kv table is there yet.
@@ -237,9 +244,9 @@ struct SavedStore::Impl {
                                    "PRAGMA synchronous=NORMAL"};
     if (threaded) setup.push_back("PRAGMA wal_autocheckpoint=0");  // the checkpointer's work
     if (!has_table) setup.push_back(kTable);
-    // Taking the write lock once shows a read-only file or folder, or a lock that stays, now.
-    setup.push_back("BEGIN IMMEDIATE");
-    setup.push_back("ROLLBACK");
+    // One real write now shows a read-only file or folder, a full disk or a lock that stays, and
+    // pays for starting the log (its header is synced) before the game runs rather than in a frame.
+    setup.push_back("PRAGMA user_version=0");
     for (const char* sql : setup)
       if (int rc = run(db, sql); rc != SQLITE_OK) {
         OpenResult r = failure(rc);

@@ -15,7 +15,7 @@ namespace engine {
 // once it is all copied).
 class WalCheckpointer {
  public:
-  static constexpr int kPages = 500;
+  static constexpr int kPages = 1000;
 
   // `writer` is the main connection; its log hook is ours from now until destruction.
   WalCheckpointer(sqlite3* writer, std::filesystem::path path);

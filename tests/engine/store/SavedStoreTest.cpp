@@ -240,6 +240,13 @@ TEST_F(SavedStoreTest, MovesDamagedFilesAsideAndStartsFresh) {
          return whole.substr(0, whole.size() - 3);
        }},
       {"a 1-byte file", [](const fs::path&) { return std::string("x"); }},
+      // Found by fuzzing: SQLite calls it an error, not corruption, and the file stayed in use.
+      {"an unsupported schema format",
+       [](const fs::path& scratch) {
+         std::string bytes = small_store(scratch);
+         bytes[47] = '\x0f';  // the schema format number, 1 to 4 in a real file
+         return bytes;
+       }},
       {"a trigger in the schema",
        with_sql("CREATE TRIGGER zero AFTER INSERT ON kv BEGIN UPDATE kv SET ival = 0 WHERE key = 'TotalCash'; END")},
       {"a view in the schema", with_sql("CREATE VIEW cash AS SELECT ival FROM kv WHERE key = 'TotalCash'")},
