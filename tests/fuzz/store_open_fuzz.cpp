@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/store/SavedStore.h"
 
@@ -25,7 +26,15 @@ std::string read_bytes(const fs::path& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Every damaged input makes the store write its report on stderr; the fuzzer's own output goes on
+// through the copy of stderr that -close_fd_mask keeps for it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args(*argv, *argv + *argc);
+  static char quiet[] = "-close_fd_mask=2";
+  args.push_back(quiet);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
   std::string name = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()).string() +
                      "/busline-store-fuzz-XXXXXX";
   if (!mkdtemp(name.data())) std::abort();

@@ -49,6 +49,14 @@ void WalCheckpointer::loop() {
     sqlite3_close(db);
     db = nullptr;
   }
+  if (db) sqlite3_busy_timeout(db, 1000);  // its own thread: waiting here holds up no frame
+  // A connection knows the file keeps a log only once it has read it: before that every checkpoint
+  // is a no-op and the log grows for the whole run.
+  if (db && sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    warn("saved store: cannot read " + path_.string() + " to checkpoint it: " + sqlite3_errmsg(db));
+    sqlite3_close(db);
+    db = nullptr;
+  }
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return requested_ || stop_; });
