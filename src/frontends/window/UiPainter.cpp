@@ -340,6 +340,12 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
     text(kAdKey + static_cast<std::uint64_t>(k), "Ad", 22.0f, {0.25f, 0.25f, 0.28f, 1.0f}, Align::center, r, true,
          scale, frame);
   }
+  // The store's line for the player (progress that cannot be saved), over everything at the bottom.
+  if (!notice_.empty()) {
+    const glm::vec4 r = layout.to_window({canvas.x * 0.5f - 330.0f, canvas.y - 64.0f, 660.0f, 44.0f});
+    quad(r, {0.55f, 0.12f, 0.1f, 0.88f}, white, {0, 0, 1, 1}, 8.0f * scale);
+    text(kAdKey + 16, notice_, 24.0f, {1.0f, 1.0f, 1.0f, 1.0f}, Align::center, r, true, scale, frame);
+  }
   if (frame % 60 == 0) texts_.sweep(frame);
   glDisable(GL_BLEND);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <string>
 #include <vector>
 
 #include "frontends/window/Gl.h"
@@ -32,6 +33,8 @@ class UiPainter {
 
   void draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width, int height,
             long frame);
+  // A line shown over the game until cleared (the store's "Progress cannot be saved").
+  void set_notice(std::string line) { notice_ = std::move(line); }
 
  private:
   // x, y, w, h in window pixels; uv as u0, v0, u1, v1; radius rounds the corners.
@@ -53,6 +56,7 @@ class UiPainter {
 
   TextureCache& textures_;
   TextCache texts_;
+  std::string notice_;
   Program programs_[4];  // by textured * 2 + rounded
   Program* current_ = nullptr;
   glm::vec2 screen_{0.0f};

@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/store/SavedStore.h"
 #include "engine/ui/BackKey.h"
 #include "engine/ui/Widgets.h"
 #include "frontends/window/WindowServices.h"
@@ -134,6 +135,7 @@ class Loop {
       const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag / kStep, 0.0, 1.0));
       layout_.build(eng_.scene(), dw, dh);
       renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0);
+      painter->set_notice(eng_.store().notice());
       painter->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_);
       stats_.drawn += renderer->stats().drawn;
       stats_.culled += renderer->stats().culled;
