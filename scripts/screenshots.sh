@@ -53,6 +53,6 @@ for size in 1280x720 2400x1080; do
     xargs -0 -n 4 -P "$JOBS" bash -c 'shoot "$@"' _
   mapfile -t files < <(shots | cut -d'|' -f1 | sed "s|^|$OUT/$size/|; s|$|.png|")
   montage -label '%t' -pointsize 14 "${files[@]}" -tile 6x -geometry 400x225+4+4 -background '#202428' -fill white \
-    "$ROOT/docs/screenshots/contact-$size.png"
-  echo "contact sheet: docs/screenshots/contact-$size.png"
+    -quality 80 "$ROOT/docs/screenshots/contact-$size.jpg"
+  echo "contact sheet: docs/screenshots/contact-$size.jpg"
 done
