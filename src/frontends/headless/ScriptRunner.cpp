@@ -86,6 +86,9 @@ class Run {
     }
     scratch_ = std::filesystem::temp_directory_path() /
                ("busline-script-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
+    // A run killed before it tidied up may have left this folder to a later process of the same id.
+    std::error_code gone;
+    std::filesystem::remove_all(scratch_, gone);
     std::filesystem::create_directories(scratch_);
     fresh_program();
     engine::EngineConfig cfg;
