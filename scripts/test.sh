@@ -4,7 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the libFuzzer targets of tests/fuzz.
 source "$(dirname "$0")/common.sh"
 install_packages
-build "$ROOT/build-test" -DBUSLINE_WERROR=ON
+# The phone build first: its tests (scenarios under node, the browser test) run in the same CTest.
+"$ROOT/scripts/web.sh" --build
+build "$ROOT/build-test" -DBUSLINE_WERROR=ON -DBUSLINE_WEB_BUILD="$ROOT/build-web"
 cd "$ROOT/build-test"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
 

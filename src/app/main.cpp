@@ -38,6 +38,9 @@ const char* kUsage =
     "  --data DIR    the scene files (default: the data folder the game was built with)\n";
 
 std::filesystem::path default_data_dir() {
+#ifdef BUSLINE_WEB_DATA_DIR
+  return BUSLINE_WEB_DATA_DIR;  // the browser build's preloaded files
+#endif
   // Next to the executable when installed; else the source tree's data folder.
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

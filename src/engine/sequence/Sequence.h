@@ -1,6 +1,6 @@
 // Timed sequences: C++20 coroutines that run a block of actions, wait in scaled game time, and go on.
 #pragma once
-#include <coroutine>
+#include "engine/sequence/CoroutineCompat.h"
 #include <exception>
 #include <string>
 #include <utility>

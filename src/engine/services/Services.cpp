@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/store/WriteHook.h"
 
 namespace engine {
 
@@ -60,6 +61,7 @@ void Analytics::log_event(const std::string& name) {
     warn("analytics: cannot write the outbox " + outbox_.string());
   ::fdatasync(fd);
   ::close(fd);
+  written();
 }
 
 int Analytics::count(const std::string& name) const {

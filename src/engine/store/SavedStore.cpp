@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/store/WriteHook.h"
 #include "engine/store/WalCheckpointer.h"
 
 namespace engine {
@@ -230,7 +231,10 @@ struct SavedStore::Impl {
     // SQLite falls back to reading a file it may not write; that is not a store for writing.
     if (sqlite3_db_readonly(db, "main") == 1) return {Opened::failed, "the file is read-only"};
     using Journal = StoreOptions::Journal;
-    // Without shared memory the lock must be taken before the first read of the log.
+    // Without shared memory (the browser has none) the lock must be taken before the first read of the log.
+#ifdef __EMSCRIPTEN__
+    options.journal = Journal::wal_exclusive;
+#endif
     if (options.journal == Journal::wal_exclusive)
       if (int rc = run(db, "PRAGMA locking_mode=EXCLUSIVE"); rc != SQLITE_OK) return failure(rc);
     bool has_table = false;
@@ -381,6 +385,7 @@ struct SavedStore::Impl {
     if (failing) warn("saved store: saving in " + path.string() + " again");
     failing = false;
     if (options.after_commit) options.after_commit();
+    written();
     return true;
   }
 

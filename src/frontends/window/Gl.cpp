@@ -81,16 +81,16 @@ std::string load(Caps& caps) {
                   r.find("Software Rasterizer") != std::string::npos || r.find("swrast") != std::string::npos;
   const bool gl3 = version && version[0] >= '3' && version[0] <= '9';
   if (gl3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
-    caps.framebuffers = get(GenFramebuffers, "glGenFramebuffers") & get(DeleteFramebuffers, "glDeleteFramebuffers") &
-                        get(BindFramebuffer, "glBindFramebuffer") &
-                        get(FramebufferRenderbuffer, "glFramebufferRenderbuffer") &
-                        get(FramebufferTexture2D, "glFramebufferTexture2D") &
-                        get(CheckFramebufferStatus, "glCheckFramebufferStatus") &
-                        get(GenRenderbuffers, "glGenRenderbuffers") &
-                        get(DeleteRenderbuffers, "glDeleteRenderbuffers") &
-                        get(BindRenderbuffer, "glBindRenderbuffer") &
-                        get(RenderbufferStorage, "glRenderbufferStorage") &
-                        get(RenderbufferStorageMultisample, "glRenderbufferStorageMultisample") &
+    caps.framebuffers = get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
+                        get(BindFramebuffer, "glBindFramebuffer") &&
+                        get(FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+                        get(FramebufferTexture2D, "glFramebufferTexture2D") &&
+                        get(CheckFramebufferStatus, "glCheckFramebufferStatus") &&
+                        get(GenRenderbuffers, "glGenRenderbuffers") &&
+                        get(DeleteRenderbuffers, "glDeleteRenderbuffers") &&
+                        get(BindRenderbuffer, "glBindRenderbuffer") &&
+                        get(RenderbufferStorage, "glRenderbufferStorage") &&
+                        get(RenderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
                         get(BlitFramebuffer, "glBlitFramebuffer");
     caps.mipmap_generation = get(GenerateMipmap, "glGenerateMipmap");
   }
