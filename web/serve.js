@@ -5,16 +5,15 @@ const http = require('http');
 const fs = require('fs');
 const path = require('path');
 
-const root = path.resolve(process.argv[2] || '.');
-const host = process.argv[3] || '127.0.0.1';
-const port = Number(process.argv[4] || 8080);
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
   '.png': 'image/png', '.css': 'text/css',
 };
 
-const server = http.createServer((req, res) => {
+function serve(dir) {
+  const root = path.resolve(dir);
+  return http.createServer((req, res) => {
   let rel;
   try {
     rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -47,5 +46,11 @@ const server = http.createServer((req, res) => {
     if (req.method === 'HEAD') res.end();
     else fs.createReadStream(send).pipe(res);
   });
-});
-server.listen(port, host, () => console.log(`serving ${root} at http://${host}:${port}/`));
+  });
+}
+
+module.exports = { serve };
+if (require.main === module) {
+  const dir = process.argv[2] || '.', host = process.argv[3] || '127.0.0.1', port = Number(process.argv[4] || 8080);
+  serve(dir).listen(port, host, () => console.log(`serving ${path.resolve(dir)} at http://${host}:${port}/`));
+}
