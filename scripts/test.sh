@@ -3,7 +3,11 @@
 # test (unit tests and scenario files) through CTest; then the same suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the libFuzzer targets of tests/fuzz.
 source "$(dirname "$0")/common.sh"
+# The browser test: Debian's chromium, driven by puppeteer-core from npm (no browser downloaded).
+PACKAGES+=(chromium)
+command -v npm >/dev/null || PACKAGES+=(npm)
 install_packages
+(cd "$ROOT/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 # The phone build first: its tests (scenarios under node, the browser test) run in the same CTest.
 "$ROOT/scripts/web.sh" --build
 build "$ROOT/build-test" -DBUSLINE_WERROR=ON -DBUSLINE_WEB_BUILD="$ROOT/build-web"

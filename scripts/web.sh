@@ -4,6 +4,7 @@
 #   scripts/web.sh            build, then serve http://127.0.0.1:8080/ (HOST=0.0.0.0 for a phone)
 #   scripts/web.sh --build    build only
 set -euo pipefail
+MODE="${1:-serve}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/common.sh"
 PACKAGES+=(emscripten dpkg-dev nodejs)
@@ -137,7 +138,7 @@ echo "web: libraries ready in $((SECONDS - t_start)) s ($PREFIX)"
 
 # Header-only libraries: the desktop's own Debian packages, beside the others.
 mkdir -p "$PREFIX/include"
-for h in nlohmann glm; do
+for h in nlohmann glm stb tiny_gltf.h; do
   [ -e "$PREFIX/include/$h" ] || cp -r "/usr/include/$h" "$PREFIX/include/$h"
 done
 
@@ -148,5 +149,18 @@ emcmake cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUSLINE
 cmake --build "$OUT" -j"$JOBS"
 echo "web: game built in $((SECONDS - t_game)) s"
 
-[ "${1:-}" = "--build" ] && exit 0
+# The page around it: our own index.html (emscripten's HTML minifier is not used), the launcher,
+# the manifest and its icons, the service worker named after this build; then a gzip copy of each
+# file for servers that send them compressed.
+for f in index.html launcher.js manifest.webmanifest; do cp "$ROOT/web/$f" "$OUT/$f"; done
+python3 "$ROOT/web/make_icons.py" "$OUT"
+build_id="$(cat "$OUT/busline.js" "$OUT/busline.wasm" "$OUT/busline.data" "$OUT/launcher.js" "$OUT/index.html" | sha256sum | cut -c1-16)"
+sed "s/BUILD_ID/$build_id/" "$ROOT/web/sw.js" > "$OUT/sw.js"
+for f in index.html launcher.js sw.js manifest.webmanifest busline.js busline.wasm busline.data; do
+  gzip -9 -n -k -f "$OUT/$f"
+done
+size() { stat -c %s "$1"; }
+echo "web: download (bytes, gzipped): wasm $(size "$OUT/busline.wasm") ($(size "$OUT/busline.wasm.gz")), data $(size "$OUT/busline.data") ($(size "$OUT/busline.data.gz")), js $(size "$OUT/busline.js") ($(size "$OUT/busline.js.gz"))"
+
+[ "$MODE" = "--build" ] && exit 0
 exec node "$ROOT/web/serve.js" "$OUT" "${HOST:-127.0.0.1}" "${PORT:-8080}"

@@ -28,11 +28,12 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTO
 function(busline_web_targets)
   # The game in the browser: one frame per animation frame, the scene files preloaded, saves on IndexedDB.
   target_link_options(busline PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web
-    -lidbfs.js -sEXPORTED_RUNTIME_METHODS=[FS,ccall,cwrap] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
+    -lidbfs.js -sEXPORTED_RUNTIME_METHODS=[FS,ccall,cwrap,UTF8ToString] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"
     "--preload-file=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     "--preload-file=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-    "--js-library=${CMAKE_SOURCE_DIR}/web/platform.js")
+    "--js-library=${CMAKE_SOURCE_DIR}/web/platform.js" "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js")
+  set_target_properties(busline PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/platform.js;${CMAKE_SOURCE_DIR}/web/pre.js")
   target_compile_definitions(busline PRIVATE BUSLINE_WEB_DATA_DIR="/data")
   # The scenario runner under node, reading the scenario files and scene files where they lie.
   add_executable(busline_node src/app/main.cpp)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace window::gl {
@@ -17,7 +18,28 @@ bool get(F& f, const char* name) {
   return f != nullptr;
 }
 
-GLuint compile(GLenum kind, const char* source) {
+bool g_es = false;  // the context is OpenGL ES (WebGL2): GLSL ES 3.00
+
+// One shader source serves both: written in GLSL 1.20 after a "#version" line, which is replaced by
+// the context's own version and, for GLSL ES 3.00, the few words that changed.
+std::string with_prelude(GLenum kind, const char* source) {
+  std::string body = source;
+  if (body.rfind("#version", 0) == 0) {
+    const auto eol = body.find('\n');
+    body.erase(0, eol == std::string::npos ? body.size() : eol + 1);
+  }
+  if (!g_es) return "#version 120\n" + body;
+  std::string head = "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n#define texture2D texture\n";
+  if (kind == GL_VERTEX_SHADER)
+    head += "#define attribute in\n#define varying out\n";
+  else
+    head += "#define varying in\nout vec4 busline_frag_color;\n#define gl_FragColor busline_frag_color\n";
+  return head + body;
+}
+
+GLuint compile(GLenum kind, const char* text) {
+  const std::string full = with_prelude(kind, text);
+  const char* source = full.c_str();
   GLuint s = CreateShader(kind);
   ShaderSource(s, 1, &source, nullptr);
   CompileShader(s);
@@ -79,7 +101,11 @@ std::string load(Caps& caps) {
   const std::string r = renderer ? renderer : "";
   caps.software = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
                   r.find("Software Rasterizer") != std::string::npos || r.find("swrast") != std::string::npos;
-  const bool gl3 = version && version[0] >= '3' && version[0] <= '9';
+  // "OpenGL ES 3.0 ..." in a browser (WebGL2), "3.3 ..." or "4.5 ..." on the desktop.
+  g_es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
+  caps.es = g_es;
+  const char* number = g_es ? version + 10 : version;
+  const bool gl3 = number && number[0] >= '3' && number[0] <= '9';
   if (gl3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
     caps.framebuffers = get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
                         get(BindFramebuffer, "glBindFramebuffer") &&

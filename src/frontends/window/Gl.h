@@ -1,7 +1,16 @@
 // OpenGL entry points beyond 1.1, loaded through SDL at start, and small shader helpers.
 #pragma once
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
+// Desktop-only names the code still mentions on paths ES never takes.
+#ifndef GL_GENERATE_MIPMAP
+#define GL_GENERATE_MIPMAP 0x8191
+#endif
+#else
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif
 
 #include <string>
 
@@ -63,13 +72,15 @@ struct Caps {
   // A CPU rasteriser (Mesa's llvmpipe under Xvfb): multisampling and anisotropic filtering cost it
   // several times the rest of a frame, so the presets leave them out there.
   bool software = false;
+  bool es = false;  // OpenGL ES 3.0 (WebGL2 in a browser); shaders get the GLSL ES 3.00 prelude
 };
 
 // Loads every entry point from the current context. Returns an empty text on success, else what is
 // missing (the renderer cannot start).
 std::string load(Caps& caps);
 
-// Compiles and links a program from GLSL 1.20 sources; attribute k is bound to names[k].
+// Compiles and links a program from GLSL 1.20 sources, which may open with "#version 120": the
+// context's own version goes there (GLSL ES 3.00 in a browser); attribute k is bound to names[k].
 // Throws std::runtime_error with the driver's log.
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count);
 

@@ -1,5 +1,8 @@
 // Parsing and checking the window front end's command line.
 #include "frontends/window/Options.h"
+#ifdef __EMSCRIPTEN__
+#include "frontends/window/WebPlatform.h"
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +27,9 @@ bool whole_number(const std::string& s, long& out) {
 }  // namespace
 
 int system_memory_mb() {
+#ifdef __EMSCRIPTEN__
+  return web::device_memory_mb();
+#endif
   std::ifstream in("/proc/meminfo");
   std::string key;
   long kb = 0;

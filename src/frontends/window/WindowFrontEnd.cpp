@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,9 @@
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/UiLayout.h"
 #include "frontends/window/UiPainter.h"
+#ifdef __EMSCRIPTEN__
+#include "frontends/window/WebPlatform.h"
+#endif
 
 namespace window {
 
@@ -57,16 +61,19 @@ struct FrameStats {
   int drawn = 0, culled = 0;
 };
 
+// RGBA is the one read-back format every GL and WebGL guarantees; the alpha is dropped here.
 std::vector<std::uint8_t> read_window(int w, int h) {
-  std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  const std::size_t width = static_cast<std::size_t>(w), height = static_cast<std::size_t>(h);
+  std::vector<std::uint8_t> bottom_up(width * height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-  std::vector<std::uint8_t> rows(bottom_up.size());
-  const std::size_t row = static_cast<std::size_t>(w) * 3;
-  for (int y = 0; y < h; ++y)
-    std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(h - 1 - y)), row,
-                rows.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  std::vector<std::uint8_t> rows(width * height * 3);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* from = bottom_up.data() + (height - 1 - y) * width * 4;
+    std::uint8_t* to = rows.data() + y * width * 3;
+    for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) std::copy_n(from, 3, to);
+  }
   return rows;
 }
 
@@ -75,90 +82,107 @@ class Loop {
   Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, SdlAudio* audio)
       : opt_(opt), eng_(eng), sdl_(sdl), audio_(audio) {}
 
-  // Returns the exit status.
-  int run() {
+  // Sets up drawing; false (with the exit status set) when it cannot start.
+  bool start() {
     gl::Caps caps;
     if (std::string missing = gl::load(caps); !missing.empty()) {
       std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
-      return 1;
+      status_ = 1;
+      return false;
     }
     std::fprintf(stderr, "busline: %s video, OpenGL %s on %s\n", SDL_GetCurrentVideoDriver(),
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    TextureCache textures(caps);
-    std::unique_ptr<SceneRenderer> renderer;
-    std::unique_ptr<UiPainter> painter;
+    textures_ = std::make_unique<TextureCache>(caps);
     try {
-      renderer = std::make_unique<SceneRenderer>(caps, textures);
-      painter = std::make_unique<UiPainter>(textures);
+      renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
+      painter_ = std::make_unique<UiPainter>(*textures_);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "busline: %s\n", e.what());
-      return 1;
+      status_ = 1;
+      return false;
     }
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 last = SDL_GetPerformanceCounter();
-    double lag = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
-    int status = 0;
-    while (running_) {
-      poll_events();
-      if (!running_) break;
-      if (suspended_) {
-        // No GL calls in the background: wait for the app to come back.
-        SDL_WaitEventTimeout(nullptr, 200);
-        last = SDL_GetPerformanceCounter();
-        lag = 0.0;
-        continue;
-      }
-      apply_platform_settings();
-      const Uint64 start = SDL_GetPerformanceCounter();
-      lag += std::min(static_cast<double>(start - last) / static_cast<double>(freq), 0.25);
-      last = start;
-      const int steps = std::min(static_cast<int>(lag / kStep), kMaxStepsPerFrame);
-      for (int i = 0; i < steps && running_; ++i) {
-        if (i == steps - 1) renderer->remember(eng_.scene());
-        pointer_.before_step(eng_, layout_);
-        if (pilot_ && eng_.scene()) pilot_->before_step(*eng_.scene(), static_cast<float>(kStep));
-        eng_.step(kStep);
-        pointer_.after_step(eng_);
-        lag -= kStep;
-        if (eng_.platform().quit_requested) running_ = false;
-      }
-      if (lag >= kStep) lag = 0.0;  // capped: the game slows down rather than spiral
-      stats_.steps += steps;
-      press_clicks();
-
-      const Uint64 render_start = SDL_GetPerformanceCounter();
-      int dw = 0, dh = 0;
-      SDL_GL_GetDrawableSize(sdl_.window, &dw, &dh);
-      // A screenshot shows the state exactly as the last step left it.
-      const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
-      const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag / kStep, 0.0, 1.0));
-      layout_.build(eng_.scene(), dw, dh);
-      renderer->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0);
-      painter->set_notice(eng_.store().notice());
-      painter->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_);
-      stats_.drawn += renderer->stats().drawn;
-      stats_.culled += renderer->stats().culled;
-      if (shooting) {
-        const std::string err = write_image(*opt_.screenshot, dw, dh, read_window(dw, dh));
-        if (!err.empty()) {
-          std::fprintf(stderr, "busline: %s\n", err.c_str());
-          status = 1;
-        }
-        running_ = false;
-      }
-      SDL_GL_SwapWindow(sdl_.window);
-      if (bench_startup_done(opt_, eng_)) running_ = false;
-      const Uint64 done = SDL_GetPerformanceCounter();
-      stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq);
-      stats_.work += static_cast<double>(done - start) / static_cast<double>(freq);
-      ++stats_.frames;
-      ++frame_;
-      pace(start, freq);
-    }
-    if (opt_.screenshot) report();
-    return status;
+    freq_ = SDL_GetPerformanceFrequency();
+    last_ = SDL_GetPerformanceCounter();
+    cpu_start_ = std::clock();
+    wall_start_ = last_;
+    return true;
   }
+  // One frame: the events, the engine steps that are due, drawing and presenting. On the desktop it
+  // then waits out the rest of the frame; in the browser the next animation frame does. False once
+  // the game ends.
+  bool frame() {
+    poll_events();
+    if (!running_) return finish();
+    if (suspended_) {
+      // No GL calls in the background: wait for the app to come back.
+      SDL_WaitEventTimeout(nullptr, 200);
+      last_ = SDL_GetPerformanceCounter();
+      lag_ = 0.0;
+      return true;
+    }
+    apply_platform_settings();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    lag_ += std::min(static_cast<double>(start - last_) / static_cast<double>(freq_), 0.25);
+    last_ = start;
+    const int steps = std::min(static_cast<int>(lag_ / kStep), kMaxStepsPerFrame);
+    for (int i = 0; i < steps && running_; ++i) {
+      if (i == steps - 1) renderer_->remember(eng_.scene());
+      pointer_.before_step(eng_, layout_);
+      if (pilot_ && eng_.scene()) pilot_->before_step(*eng_.scene(), static_cast<float>(kStep));
+      eng_.step(kStep);
+      pointer_.after_step(eng_);
+      lag_ -= kStep;
+      if (eng_.platform().quit_requested) running_ = false;
+    }
+    if (lag_ >= kStep) lag_ = 0.0;  // capped: the game slows down rather than spiral
+    stats_.steps += steps;
+    press_clicks();
+
+    const Uint64 render_start = SDL_GetPerformanceCounter();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(sdl_.window, &dw, &dh);
+    // A screenshot shows the state exactly as the last step left it.
+    const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
+    const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag_ / kStep, 0.0, 1.0));
+    layout_.build(eng_.scene(), dw, dh);
+    renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0);
+    painter_->set_notice(eng_.store().notice());
+    painter_->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_);
+    stats_.drawn += renderer_->stats().drawn;
+    stats_.culled += renderer_->stats().culled;
+    if (shooting) {
+      const std::string err = write_image(*opt_.screenshot, dw, dh, read_window(dw, dh));
+      if (!err.empty()) {
+        std::fprintf(stderr, "busline: %s\n", err.c_str());
+        status_ = 1;
+      }
+      running_ = false;
+    }
+#ifdef __EMSCRIPTEN__
+    // The page composites the canvas with its alpha: a frame that left alpha below 1 (blended UI,
+    // textures with alpha) would show the page through it. The presented frame is opaque.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+#endif
+    SDL_GL_SwapWindow(sdl_.window);
+    if (bench_startup_done(opt_, eng_)) running_ = false;
+    const Uint64 done = SDL_GetPerformanceCounter();
+    stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq_);
+    stats_.work += static_cast<double>(done - start) / static_cast<double>(freq_);
+    ++stats_.frames;
+    ++frame_;
+#ifndef __EMSCRIPTEN__
+    pace(start, freq_);
+#endif
+    return running_ || finish();
+  }
+
+  int status() const { return status_; }
+  long frames() const { return stats_.frames; }
+  const UiLayout& layout() const { return layout_; }
 
  private:
   // The --click buttons, pressed as a player would once the first scene has had half a second.
@@ -173,6 +197,11 @@ class Loop {
       else
         std::fprintf(stderr, "busline: --click %s: no button there\n", path.c_str());
     }
+  }
+
+  bool finish() {
+    report();
+    return false;
   }
 
   void poll_events() {
@@ -226,8 +255,9 @@ class Loop {
     }
   }
 
-  // Waits out the rest of the frame: to the game's target rate, or, where vsync does not hold the
-  // loop back (a virtual display), to twice the display's rate, so it does not spin.
+  // Waits out the rest of the frame, to the game's target rate or else the display's: where vsync
+  // holds the loop back nothing is left to wait, and where it does not (a virtual display) the loop
+  // sleeps instead of drawing frames nobody sees.
   void pace(Uint64 start, Uint64 freq) {
     double period = 0.0;
     if (applied_rate_ > 0) {
@@ -235,7 +265,7 @@ class Loop {
     } else {
       SDL_DisplayMode mode;
       const int hz = SDL_GetWindowDisplayMode(sdl_.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-      period = 1.0 / (2.0 * hz);
+      period = 1.0 / hz;
     }
     for (;;) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
@@ -249,12 +279,15 @@ class Loop {
   void report() const {
     if (stats_.frames == 0) return;
     const double n = static_cast<double>(stats_.frames);
+    const double wall =
+        std::max(static_cast<double>(SDL_GetPerformanceCounter() - wall_start_) / static_cast<double>(freq_), 1e-6);
+    const double cpu = static_cast<double>(std::clock() - cpu_start_) / CLOCKS_PER_SEC;
     std::fprintf(stderr,
                  "busline: %ld frames, %ld steps; %.2f ms a frame (%.2f ms drawing and presenting), "
-                 "%.0f objects drawn and %.0f culled a frame, quality %d\n",
+                 "%.0f objects drawn and %.0f culled a frame, quality %d; %.1f frames a second, CPU %.0f%% of a core\n",
                  stats_.frames, stats_.steps, stats_.work / n * 1000.0, stats_.render / n * 1000.0,
                  static_cast<double>(stats_.drawn) / n, static_cast<double>(stats_.culled) / n,
-                 eng_.platform().quality_level);
+                 eng_.platform().quality_level, n / wall, cpu / wall * 100.0);
   }
 
   const Options& opt_;
@@ -266,6 +299,13 @@ class Loop {
   PointerInput pointer_;
   UiLayout layout_;
   FrameStats stats_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  std::unique_ptr<UiPainter> painter_;
+  Uint64 freq_ = 1, last_ = 0, wall_start_ = 0;
+  std::clock_t cpu_start_ = 0;
+  double lag_ = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
+  int status_ = 0;
   long frame_ = 0;
   bool running_ = true;
   bool suspended_ = false;
@@ -287,14 +327,25 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   if (opt.bench == Options::Bench::render) return run_render_bench(opt);
   if (opt.bench == Options::Bench::bare) return bench_bare_window(opt);
 
-  SdlSession sdl;
+  // Everything of a run in one place: the browser keeps it after run() returns. Members end in
+  // reverse order: the loop, then the engine (its scene's sounds, then the mixer), then the GL
+  // context and SDL.
+  struct Session {
+    Options opt;
+    SdlSession sdl;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<Loop> loop;
+  };
+  auto session = std::make_unique<Session>();
+  session->opt = opt;
+  SdlSession& sdl = session->sdl;
+  std::unique_ptr<engine::Engine>& eng = session->eng;
   engine::EngineConfig cfg;
   cfg.data_dir = opt.data_dir;
   cfg.store_path = opt.save;
   // No home folder known: nothing is written to a folder the player never chose.
   cfg.store_options.memory_only = opt.save.empty();
   if (!opt.save.empty()) cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
-  std::unique_ptr<engine::Engine> eng;
   try {
     eng = std::make_unique<engine::Engine>(cfg);
   } catch (const std::exception& e) {
@@ -349,8 +400,15 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     opt.width = w;
     opt.height = h;
   }
+#ifdef __EMSCRIPTEN__
+  // WebGL2: OpenGL ES 3.0, whose shaders get the GLSL ES 3.00 prelude (Gl.cpp).
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   sdl.window = SDL_CreateWindow("Busline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
@@ -364,14 +422,25 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
-  int status = 0;
-  {
+  if (opt.bench == Options::Bench::scene) {
     Loop loop(opt, *eng, sdl, sdl_audio);
-    status = opt.bench == Options::Bench::scene ? bench_scene(opt, *eng, sdl.window) : loop.run();
+    const int status = bench_scene(opt, *eng, sdl.window);
+    return status;
   }
-  // The engine (its scene's sounds, then the mixer) goes before the GL context and SDL.
-  eng.reset();
-  return status;
+  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, sdl_audio);
+  Loop& loop = *session->loop;
+  if (!loop.start()) return loop.status();
+#ifdef __EMSCRIPTEN__
+  // The browser calls one frame per animation frame; the session lives as long as the page.
+  web::attach(*eng, loop.layout());
+  Session* kept = session.release();
+  web::run_frames([kept] { return kept->loop->frame(); }, [kept] { return kept->loop->frames(); });
+  return 0;
+#else
+  while (loop.frame()) {
+  }
+  return loop.status();
+#endif
 }
 
 }  // namespace window

@@ -1,5 +1,8 @@
 // Platform and advert services of the window front end.
 #include "frontends/window/WindowServices.h"
+#ifdef __EMSCRIPTEN__
+#include "frontends/window/WebPlatform.h"
+#endif
 
 #include <SDL.h>
 #include <sys/wait.h>
@@ -24,6 +27,10 @@ void WindowPlatform::quit() {
 }
 
 void WindowPlatform::launch_url(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+  web::open_url(url);
+  return;
+#endif
   // Everything the child needs is made before fork: after it only exec and _exit are called.
   std::string program = "xdg-open";
   std::string arg = url;

@@ -1,0 +1,32 @@
+// The few browser-only parts of the window front end: the page's frame callback, saves kept in
+// IndexedDB, the tilt sensor, the page's back button, the device's memory and the page's test hooks.
+#pragma once
+#ifdef __EMSCRIPTEN__
+#include <functional>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+namespace window {
+class UiLayout;
+}
+
+namespace window::web {
+
+// Calls `frame` once per animation frame until it returns false; returns at once. `frames` counts
+// the frames presented, for the page's frame-rate readout.
+void run_frames(std::function<bool()> frame, std::function<long()> frames);
+
+// The engine and the UI layout the page's back button, tilt sensor and test hooks reach; every
+// saved write is then followed by a copy to IndexedDB.
+void attach(engine::Engine& eng, const UiLayout& layout);
+
+// navigator.deviceMemory in MB where the browser tells it, else 4096.
+int device_memory_mb();
+
+// Opens the address in a new browser tab.
+void open_url(const std::string& url);
+
+}  // namespace window::web
+#endif

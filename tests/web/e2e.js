@@ -1,0 +1,152 @@
+// The phone build end to end in headless Chromium, as a phone held sideways: taps through the
+// splash, main menu, garage, mode screen and level list into track level 1, holds GAS and sees the
+// bus move, finishes the level through the page's test hooks, goes back to the menu, reloads and
+// finds the cash and the unlocked level 2 still there. Screenshots go to the artifacts folder.
+// usage: node e2e.js BUILD_DIR ARTIFACTS_DIR
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('../../web/serve.js');
+
+const build = path.resolve(process.argv[2] || 'build-web');
+const artifacts = path.resolve(process.argv[3] || 'web-e2e');
+fs.mkdirSync(artifacts, { recursive: true });
+
+function step(text) {
+  console.log(`[${(process.uptime()).toFixed(1)} s] ${text}`);
+}
+
+async function main() {
+  const server = serve(build);
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  // The low tier's lower render resolution keeps the software-rendered run short.
+  const url = `http://127.0.0.1:${server.address().port}/index.html?test&memory=1024`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'busline-e2e-'));
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+    userDataDir: profile, protocolTimeout: 120000 });
+  let page;
+  let shot = 0;
+  const screenshot = async (name) => {
+    const file = path.join(artifacts, `${String(++shot).padStart(2, '0')}-${name}.png`);
+    await page.screenshot({ path: file });
+    step(`screenshot ${path.basename(file)}`);
+  };
+  const test = (expr, ...a) => page.evaluate(expr, ...a);
+  const waitFor = async (what, fn, seconds, ...a) => {
+    try {
+      await page.waitForFunction(fn, { timeout: seconds * 1000, polling: 100 }, ...a);
+    } catch (e) {
+      const scene = await test(() => window.buslineTest && window.buslineTest.scene()).catch(() => '?');
+      await screenshot('failed');
+      throw new Error(`waited ${seconds} s for ${what}; scene "${scene}"`);
+    }
+  };
+  const scene = (name, seconds = 30) =>
+    waitFor(`scene "${name}"`, (n) => window.buslineTest && window.buslineTest.scene() === n, seconds, name);
+  const controls = async () => JSON.parse(await test(() => window.Module.UTF8ToString(window.Module._busline_test_controls())));
+  // The centre of the topmost control of that name on screen, in CSS pixels.
+  const control = async (name, seconds = 10) => {
+    const until = Date.now() + seconds * 1000;
+    for (;;) {
+      const found = (await controls()).find((c) => c.name === name);
+      if (found) {
+        const ratio = await test(() => window.devicePixelRatio);
+        return { x: (found.x + found.w / 2) / ratio, y: (found.y + found.h / 2) / ratio };
+      }
+      if (Date.now() > until) {
+        await screenshot('failed');
+        throw new Error(`no control "${name}" on screen; there are: ${(await controls()).map((c) => c.name).join(', ')}`);
+      }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  };
+  const tap = async (name) => {
+    const at = await control(name);
+    step(`tap ${name} at ${at.x.toFixed(0)},${at.y.toFixed(0)} (on screen: ${(await controls()).map((c) => c.name).join(' ')})`);
+    await page.touchscreen.tap(at.x, at.y);
+  };
+  const open = async () => {
+    await page.goto(url, { waitUntil: 'load' });
+    await page.tap('#start');
+    await waitFor('the game to start', () => window.buslineTest && window.buslineTest.scene() !== '', 60);
+  };
+
+  try {
+    page = await browser.newPage();
+    page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') console.log(`page: ${m.text()}`); });
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    await page.emulate({
+      userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
+      viewport: { width: 2400, height: 1080, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true },
+    });
+
+    step('first visit');
+    await page.goto(url, { waitUntil: 'load' });
+    await screenshot('tap-to-start');
+    await page.tap('#start');
+    await waitFor('the game to start', () => window.buslineTest && window.buslineTest.scene() !== '', 60);
+    await screenshot('splash');
+    await scene('Mainmenu', 60);
+    await screenshot('main-menu');
+    const cash = await test(() => window.buslineTest.savedInt('TotalCash'));
+
+    await tap(process.env.BUSLINE_E2E_PLAY || 'Play');
+    await scene('Vehicale Selection');
+    await screenshot('garage');
+    await tap(process.env.BUSLINE_E2E_SELECT || 'Select');
+    await scene('Mode Selection');
+    await screenshot('mode-screen');
+    await tap(process.env.BUSLINE_E2E_TRACK || 'Track');
+    await scene('Level Selection_Dangrous Track');
+    await screenshot('level-list');
+    await tap(process.env.BUSLINE_E2E_LEVEL || 'Level0');
+    await scene('Gameplay', 60);
+    // The loading panel, then the bus is handed over.
+    const gas = await control('Gas', 60);
+    await screenshot('level-1');
+
+    step('hold GAS');
+    await test(() => window.buslineTest.moved());
+    await page.touchscreen.touchStart(gas.x, gas.y);
+    await waitFor('the bus to move 2 m on GAS', () => window.buslineTest.moved() > 2, 30);
+    await screenshot('driving');
+    await page.touchscreen.touchEnd();
+    const speed = await test(() => window.buslineTest.speed());
+    step(`moved ${(await test(() => window.buslineTest.moved())).toFixed(1)} m, at ${speed.toFixed(1)} km/h`);
+
+    step('finish the level through the test hooks');
+    if (!(await test(() => window.buslineTest.enter('Pick')))) throw new Error('no pick-up zone on track level 1');
+    await waitFor('the bus back after boarding', () => window.buslineTest.enter('Drop') === 1, 90);
+    await waitFor('the reward', (c) => window.buslineTest.savedInt('TotalCash') === c + 1000, 90, cash);
+    await screenshot('level-complete');
+    await tap(process.env.BUSLINE_E2E_HOME || 'Home');
+    await scene('Mainmenu', 60);
+    await screenshot('back-at-menu');
+    await test(() => window.buslineTest.saved());
+
+    step('reload');
+    await open();
+    await scene('Mainmenu', 60);
+    const after = await test(() => ({ cash: window.buslineTest.savedInt('TotalCash'), level: window.buslineTest.savedInt('Level0') }));
+    await screenshot('after-reload');
+    if (after.cash !== cash + 1000) throw new Error(`after the reload the cash is ${after.cash}, not ${cash + 1000}`);
+    if (after.level !== 1) throw new Error('after the reload level 2 is not open');
+    step(`after the reload: cash ${after.cash}, level 2 open`);
+    console.log('e2e: passed');
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => {
+  console.error(`e2e: FAILED: ${e.message}`);
+  process.exit(1);
+});
