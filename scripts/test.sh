@@ -3,14 +3,21 @@
 # test (unit tests and scenario files) through CTest; then the same suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the libFuzzer targets of tests/fuzz.
 source "$(dirname "$0")/common.sh"
-# The browser test: Debian's chromium, driven by puppeteer-core from npm (no browser downloaded).
-PACKAGES+=(chromium)
-command -v npm >/dev/null || PACKAGES+=(npm)
+# The phone build and its tests (the scenarios under node, the browser test in Debian's chromium
+# driven by puppeteer-core from npm, no browser downloaded) run in the same CTest with
+# BUSLINE_CI_WEB=1; a cold build of the web libraries takes 10+ minutes on 2 cores.
+web_args=()
+if [ "${BUSLINE_CI_WEB:-0}" = 1 ]; then
+  PACKAGES+=(chromium)
+  command -v npm >/dev/null || PACKAGES+=(npm)
+fi
 install_packages
-(cd "$ROOT/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-# The phone build first: its tests (scenarios under node, the browser test) run in the same CTest.
-"$ROOT/scripts/web.sh" --build
-build "$ROOT/build-test" -DBUSLINE_WERROR=ON -DBUSLINE_WEB_BUILD="$ROOT/build-web"
+if [ "${BUSLINE_CI_WEB:-0}" = 1 ]; then
+  (cd "$ROOT/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  "$ROOT/scripts/web.sh" --build
+  web_args=(-DBUSLINE_WEB_BUILD="$ROOT/build-web")
+fi
+build "$ROOT/build-test" -DBUSLINE_WERROR=ON "${web_args[@]}"
 cd "$ROOT/build-test"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
 
