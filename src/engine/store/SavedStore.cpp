@@ -100,6 +100,10 @@ std::string file_damage(const fs::path& path) {
   if (page == 1) page = 65536;
   if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return "no valid page size";
   if (size % page != 0) return "cut short inside a page (" + std::to_string(size) + " bytes)";
+  // SQLite writes format 1 (rollback journal) or 2 (WAL); a higher write version makes it open the
+  // file read-only, which would pass for a read-only folder and leave the player unable to save.
+  for (int at : {18, 19})
+    if (header[at] != 1 && header[at] != 2) return "an unknown file format version (" + std::to_string(header[at]) + ")";
   return {};
 }
 

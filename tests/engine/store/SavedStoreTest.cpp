@@ -247,6 +247,13 @@ TEST_F(SavedStoreTest, MovesDamagedFilesAsideAndStartsFresh) {
          bytes[47] = '\x0f';  // the schema format number, 1 to 4 in a real file
          return bytes;
        }},
+      // Found by fuzzing: a newer write format makes SQLite open the file read-only, as if the folder were.
+      {"a file format version this game does not write",
+       [](const fs::path& scratch) {
+         std::string bytes = small_store(scratch);
+         bytes[18] = '\x30';
+         return bytes;
+       }},
       {"a trigger in the schema",
        with_sql("CREATE TRIGGER zero AFTER INSERT ON kv BEGIN UPDATE kv SET ival = 0 WHERE key = 'TotalCash'; END")},
       {"a view in the schema", with_sql("CREATE VIEW cash AS SELECT ival FROM kv WHERE key = 'TotalCash'")},
