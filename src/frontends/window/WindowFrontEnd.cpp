@@ -84,7 +84,7 @@ class Loop {
 
   // Sets up drawing; false (with the exit status set) when it cannot start.
   bool start() {
-    gl::Caps caps;
+    gl::Caps& caps = caps_;
     if (std::string missing = gl::load(caps); !missing.empty()) {
       std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
       status_ = 1;
@@ -299,6 +299,7 @@ class Loop {
   PointerInput pointer_;
   UiLayout layout_;
   FrameStats stats_;
+  gl::Caps caps_;  // the renderer and the textures keep a reference to it for the whole run
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<UiPainter> painter_;
