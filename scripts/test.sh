@@ -4,15 +4,15 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the libFuzzer targets of tests/fuzz.
 source "$(dirname "$0")/common.sh"
 # The phone build and its tests (the scenarios under node, the browser test in Debian's chromium
-# driven by puppeteer-core from npm, no browser downloaded) run in the same CTest with
-# BUSLINE_CI_WEB=1; a cold build of the web libraries takes 10+ minutes on 2 cores.
+# driven by puppeteer-core from npm, no browser downloaded) run in the same CTest; BUSLINE_CI_WEB=0
+# leaves them out (a cold build of the web libraries takes over ten minutes on 2 cores).
 web_args=()
-if [ "${BUSLINE_CI_WEB:-0}" = 1 ]; then
+if [ "${BUSLINE_CI_WEB:-1}" = 1 ]; then
   PACKAGES+=(chromium)
   command -v npm >/dev/null || PACKAGES+=(npm)
 fi
 install_packages
-if [ "${BUSLINE_CI_WEB:-0}" = 1 ]; then
+if [ "${BUSLINE_CI_WEB:-1}" = 1 ]; then
   (cd "$ROOT/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   "$ROOT/scripts/web.sh" --build
   web_args=(-DBUSLINE_WEB_BUILD="$ROOT/build-web")
