@@ -27,9 +27,6 @@ const QualityPreset kPresets[3] = {
     {1.0f, 4, true, 40, Filtering::anisotropic},
 };
 
-// The sun shines from high up behind the usual camera's left shoulder.
-const glm::vec3 kLightDir = glm::normalize(glm::vec3(0.35f, -1.0f, 0.55f));
-const glm::vec3 kLightColor{1.0f, 0.97f, 0.9f};
 const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 
 const char* kWorldCommon = R"(
@@ -90,42 +87,6 @@ void main() {
 }
 )";
 
-const char* kSkyVertex = R"(#version 120
-attribute vec3 a_pos;
-uniform mat4 u_mvp;
-varying vec3 v_dir;
-void main() {
-  v_dir = a_pos;
-  // On the far plane, so it fills only what nothing opaque covers.
-  gl_Position = (u_mvp * vec4(a_pos, 1.0)).xyww;
-}
-)";
-
-const char* kSkyFragment = R"(#version 120
-uniform vec3 u_zenith;
-uniform vec3 u_horizon;
-uniform vec3 u_sun;
-varying vec3 v_dir;
-void main() {
-  vec3 d = normalize(v_dir);
-  vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6)) : u_horizon;
-  float s = max(dot(d, u_sun), 0.0);
-  float day = clamp(dot(u_zenith, vec3(0.3, 0.5, 0.2)) * 2.0, 0.0, 1.0);
-  // Powers by squaring: a software rasteriser's pow() is a long polynomial per pixel.
-  float s8 = s * s;
-  s8 *= s8;
-  s8 *= s8;
-  float s16 = s8 * s8;
-  float s64 = s16 * s16;
-  s64 *= s64;
-  float s512 = s64 * s64;
-  s512 *= s512;
-  s512 *= s512;
-  c += vec3(1.0, 0.95, 0.8) * (s512 * s64 * s16 * s8 * 0.9 + s16 * 0.12) * day;
-  gl_FragColor = vec4(c, 1.0);
-}
-)";
-
 // The off-screen picture scaled onto the window.
 const char* kPresentVertex = R"(#version 120
 attribute vec2 a_pos;
@@ -171,7 +132,6 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [k, m] : capsules_) release(m);
   if (per_pixel_.id) gl::DeleteProgram(per_pixel_.id);
   if (per_vertex_.id) gl::DeleteProgram(per_vertex_.id);
-  if (sky_program_) gl::DeleteProgram(sky_program_);
   if (present_program_) gl::DeleteProgram(present_program_);
   gl::DeleteBuffers(1, &corners_vbo_);
 }
@@ -368,36 +328,6 @@ void SceneRenderer::gather(engine::GameObject& o) {
     }
   }
   for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i]);
-}
-
-void SceneRenderer::draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon) {
-  // Any radius inside the clip range will do: the shader puts the dome on the far plane.
-  const float radius = std::sqrt(near_ * far_);
-  const glm::mat4 mvp = proj * view_rotation * glm::scale(glm::mat4(1.0f), glm::vec3(radius * 2.0f));
-  if (!sky_program_) {
-    sky_program_ = gl::build_program(kSkyVertex, kSkyFragment, kAttributes, 1);
-    sky_mvp_ = gl::GetUniformLocation(sky_program_, "u_mvp");
-    sky_zenith_ = gl::GetUniformLocation(sky_program_, "u_zenith");
-    sky_horizon_ = gl::GetUniformLocation(sky_program_, "u_horizon");
-    sky_sun_ = gl::GetUniformLocation(sky_program_, "u_sun");
-  }
-  gl::UseProgram(sky_program_);
-  gl::UniformMatrix4fv(sky_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-  gl::Uniform3f(sky_zenith_, zenith.r, zenith.g, zenith.b);
-  gl::Uniform3f(sky_horizon_, horizon.r, horizon.g, horizon.b);
-  gl::Uniform3f(sky_sun_, -kLightDir.x, -kLightDir.y, -kLightDir.z);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  gl::BindBuffer(GL_ARRAY_BUFFER, sphere_.vbo);
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sphere_.ibo);
-  gl::EnableVertexAttribArray(0);
-  gl::DisableVertexAttribArray(1);
-  gl::DisableVertexAttribArray(2);
-  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
-  glDrawElements(GL_TRIANGLES, sphere_.count, GL_UNSIGNED_SHORT, nullptr);
-  glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj) {
@@ -600,8 +530,9 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       glCullFace(GL_BACK);
     };
     use_world();
-    gl::Uniform3f(p.light_dir, kLightDir.x, kLightDir.y, kLightDir.z);
-    gl::Uniform3f(p.light_color, kLightColor.r, kLightColor.g, kLightColor.b);
+    const SkyLook look = sky_look(zenith, horizon);
+    gl::Uniform3f(p.light_dir, look.light_dir.x, look.light_dir.y, look.light_dir.z);
+    gl::Uniform3f(p.light_color, look.light_color.r, look.light_color.g, look.light_color.b);
     gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
     gl::Uniform3f(p.fog_color, horizon.r, horizon.g, horizon.b);
     gl::Uniform2f(p.fog_range, fog.x, std::max(fog.y, fog.x + 1.0f));
@@ -611,7 +542,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glDisable(GL_BLEND);
     draw_items(p, opaque_, view_proj);
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
-    draw_sky(proj_, glm::mat4(glm::mat3(view_)), zenith, horizon);
+    // Any radius inside the clip range will do: the dome is put on the far plane.
+    sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_);
     if (!transparent_.empty()) {
       use_world();
       glEnable(GL_BLEND);

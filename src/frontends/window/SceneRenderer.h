@@ -12,6 +12,7 @@
 #include "frontends/window/Meshes.h"
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/ModelMeshes.h"
+#include "frontends/window/SkyDome.h"
 
 namespace engine {
 class Scene;
@@ -70,7 +71,6 @@ class SceneRenderer {
   void make_targets(int width, int height);
   void present(int width, int height);
   Program make_world_program(bool per_pixel);
-  void draw_sky(const glm::mat4& proj, const glm::mat4& view_rotation, glm::vec3 zenith, glm::vec3 horizon);
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
   void gather(engine::GameObject& o);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
@@ -80,8 +80,7 @@ class SceneRenderer {
   TextureCache& textures_;
   ModelMeshes models_;
   Program per_pixel_, per_vertex_;
-  GLuint sky_program_ = 0;
-  GLint sky_mvp_ = -1, sky_zenith_ = -1, sky_horizon_ = -1, sky_sun_ = -1;
+  SkyDome sky_;
 
   Mesh box_, plane_, cylinder_, sphere_;
   std::map<int, Mesh> capsules_;  // by height in quarter diameters
