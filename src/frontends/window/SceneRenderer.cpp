@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "frontends/window/TextureCache.h"
@@ -325,6 +326,8 @@ void SceneRenderer::gather(engine::GameObject& o) {
     } else if (auto* cam = dynamic_cast<engine::Camera*>(c.get())) {
       // Of several enabled cameras the highest depth draws; on a tie, the first one.
       if (!camera_ || cam->depth > camera_->depth) camera_ = cam;
+    } else if (dynamic_cast<engine::RigidBody*>(c.get())) {
+      vehicles_.push_back(&o);
     }
   }
   for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i]);
@@ -392,11 +395,13 @@ bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const
 
 void SceneRenderer::remember(const engine::Scene* scene) {
   renderers_.clear();
+  vehicles_.clear();
   camera_ = nullptr;
   if (scene)
     for (engine::GameObject* root : scene->roots()) gather(*root);
   previous_.clear();
   for (engine::Renderer* r : renderers_) previous_.push_back({r->object().id(), r->object().world_matrix()});
+  for (engine::GameObject* v : vehicles_) previous_.push_back({v->id(), v->world_matrix()});
   std::sort(previous_.begin(), previous_.end(), [](const Pose& a, const Pose& b) { return a.id < b.id; });
   previous_camera_ = {0, glm::mat4(1.0f)};
   if (camera_) {
@@ -425,6 +430,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
   stats_ = {};
   set_quality(quality, width, height);
   renderers_.clear();
+  vehicles_.clear();
   camera_ = nullptr;
   if (scene)
     for (engine::GameObject* root : scene->roots()) gather(*root);
@@ -544,6 +550,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.
     sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_);
+    for (engine::GameObject* v : vehicles_) blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), eye_, fog, frustum);
+    blobs_.draw(view_proj, look.blob);
     if (!transparent_.empty()) {
       use_world();
       glEnable(GL_BLEND);

@@ -12,6 +12,7 @@
 #include "frontends/window/Meshes.h"
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/ModelMeshes.h"
+#include "frontends/window/BlobShadows.h"
 #include "frontends/window/SkyDome.h"
 
 namespace engine {
@@ -81,6 +82,7 @@ class SceneRenderer {
   ModelMeshes models_;
   Program per_pixel_, per_vertex_;
   SkyDome sky_;
+  BlobShadows blobs_;
 
   Mesh box_, plane_, cylinder_, sphere_;
   std::map<int, Mesh> capsules_;  // by height in quarter diameters
@@ -106,6 +108,7 @@ class SceneRenderer {
   // Filled by gather() each frame; the vectors keep their capacity, so a steady frame allocates nothing.
   std::vector<engine::Renderer*> renderers_;
   engine::Camera* camera_ = nullptr;
+  std::vector<engine::GameObject*> vehicles_;  // objects with a rigid body: the patch under each
   std::vector<DrawItem> opaque_, transparent_;
 
   struct Pose {

@@ -47,6 +47,7 @@ SkyLook sky_look(glm::vec3 zenith, glm::vec3 horizon) {
       look.light_color = {1.45f, 0.95f, 0.6f};
       look.disc_dir = toward(kSunAzimuth, 5.0f);
       look.disc_color = {1.0f, 0.62f, 0.3f};
+      look.blob = 0.6f;
       break;
     case SkyTime::night:
       // A pale moon across the sky from where the sun set: a faint blue light, no sharp shadows.
@@ -55,6 +56,7 @@ SkyLook sky_look(glm::vec3 zenith, glm::vec3 horizon) {
       look.disc_dir = toward(kSunAzimuth - 150.0f, 14.0f);
       look.disc_color = {0.92f, 0.94f, 1.0f};
       look.sun = false;
+      look.blob = 0.55f;
       break;
     case SkyTime::overcast:
       // Light through cloud: from above and soft, no disc.
@@ -62,6 +64,7 @@ SkyLook sky_look(glm::vec3 zenith, glm::vec3 horizon) {
       look.light_color = {0.62f, 0.64f, 0.68f};
       look.disc_color = glm::vec3(0.0f);
       look.sun = false;
+      look.blob = 0.6f;
       break;
   }
   return look;

@@ -15,6 +15,7 @@ struct SkyLook {
   glm::vec3 disc_dir{0.0f, 1.0f, 0.0f};    // where the sun or moon is painted on the dome, unit
   glm::vec3 disc_color{1.0f};
   bool sun = true;  // a sun strong enough to cast sharp shadows
+  float blob = 0.75f;  // how dark the soft patch under a vehicle is
 };
 
 // `zenith` and `horizon` are the sky's colours overhead and at the horizon.
