@@ -228,7 +228,7 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     return 1;
   }
   SDL_GL_SetSwapInterval(0);
-  TextureCache textures(caps);
+  TextureCache textures(caps, opt.data_dir);
   SceneRenderer renderer(caps, textures);
   UiPainter painter(textures);
   UiLayout layout;

@@ -2,6 +2,17 @@
 #include "frontends/window/TextureCache.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "frontends/window/Textures.h"
 
@@ -48,13 +59,35 @@ GLuint TextureCache::white() {
 
 GLuint TextureCache::get(const std::string& name) {
   if (name.empty()) return white();
-  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second ? it->second : white();
+  if (name.ends_with(".png")) return load_file(name);
   if (!is_known_texture(name)) {
     textures_.emplace(name, 0);  // remembered, so the lookup stays cheap; 0 means white
     return white();
   }
   const Pixels p = make_texture(name);
   const GLuint tex = upload(p.width, p.height, p.rgba.data());
+  textures_.emplace(name, tex);
+  return tex;
+}
+
+GLuint TextureCache::load_file(const std::string& name) {
+  // Only plain relative names inside the data folder: a scene file cannot reach other files.
+  const std::filesystem::path rel(name);
+  const bool plain = rel.is_relative() && std::none_of(rel.begin(), rel.end(), [](const auto& part) { return part == ".."; });
+  std::ifstream in(data_ / rel, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = plain && !bytes.empty()
+                          ? stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4)
+                          : nullptr;
+  if (!px) {
+    std::fprintf(stderr, "busline: the image %s cannot be read; drawn white\n", (data_ / rel).string().c_str());
+    textures_.emplace(name, 0);
+    return white();
+  }
+  const GLuint tex = upload(w, h, px);
+  stbi_image_free(px);
   textures_.emplace(name, tex);
   return tex;
 }

@@ -1,5 +1,6 @@
 // The generated textures on the GPU, made on first use by name and shared by the 3D view and the UI.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -18,12 +19,14 @@ Pixels half_size(const Pixels& p);
 
 class TextureCache {
  public:
-  explicit TextureCache(const gl::Caps& caps) : caps_(caps) {}
+  // Names ending in ".png" are image files under `data` (the menus' logo and icons); every other
+  // name is made in code.
+  explicit TextureCache(const gl::Caps& caps, std::filesystem::path data = {}) : caps_(caps), data_(std::move(data)) {}
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
-  // "" and unknown names give plain white.
+  // "" and unknown names (and image files that cannot be read) give plain white.
   GLuint get(const std::string& name);
   // Uploads decoded pixels (width * height RGBA) under `name`, so get(name) finds them.
   GLuint add(const std::string& name, int width, int height, const unsigned char* rgba);
@@ -34,7 +37,9 @@ class TextureCache {
  private:
   void apply_filtering(GLuint tex) const;
   GLuint upload(int width, int height, const unsigned char* rgba) const;
+  GLuint load_file(const std::string& name);
   const gl::Caps& caps_;
+  std::filesystem::path data_;
   std::unordered_map<std::string, GLuint> textures_;
   GLuint white_ = 0;
   Filtering filtering_ = Filtering::trilinear;

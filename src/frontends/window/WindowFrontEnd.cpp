@@ -93,7 +93,7 @@ class Loop {
     std::fprintf(stderr, "busline: %s video, OpenGL %s on %s\n", SDL_GetCurrentVideoDriver(),
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    textures_ = std::make_unique<TextureCache>(caps);
+    textures_ = std::make_unique<TextureCache>(caps, opt_.data_dir);
     try {
       renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
       painter_ = std::make_unique<UiPainter>(*textures_);
