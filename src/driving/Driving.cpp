@@ -7,6 +7,8 @@
 #include "driving/BusWheels.h"
 #include "driving/EngineSound.h"
 #include "driving/StuckRescue.h"
+#include "driving/TiltFallback.h"
+#include "driving/TiltSensor.h"
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
@@ -53,7 +55,7 @@ DriveInput gather_input() {
   if (DriveKeys::held.gas) in.throttle += 1.0f;
   if (DriveKeys::held.brake) in.brake += 1.0f;
   // Tilt only when the player chose it: a resting phone must not steer the other schemes.
-  if (Settings::control_scheme == 1) {
+  if (Settings::control_scheme == 1 && !TiltSensor::gone_quiet()) {
     in.throttle += DriveInput::tilt.throttle;
     in.brake += DriveInput::tilt.brake;
     in.steer += DriveInput::tilt.steer;
@@ -80,6 +82,7 @@ void register_driving_components() {
   register_component<driving::EngineSound>("EngineSound");
   register_component<driving::BusLamps>("BusLamps");
   register_component<driving::BusWheels>("BusWheels");
+  register_component<driving::TiltFallback>("TiltFallback");
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 
 #include "../engine/EngineFixture.h"
 #include "driving/Driving.h"
+#include "driving/TiltFallback.h"
+#include "driving/TiltSensor.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
@@ -22,7 +24,7 @@ class DrivingTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     DriveInput::keyboard = {};
-    DriveInput::tilt = {};
+    driving::TiltSensor::reset();
     driving::DriveKeys::held = {};
     driving::CameraRig::view = driving::CameraRig::chase;
     // Tiles rather than one huge box: ray casts against very large boxes lose precision.
@@ -35,7 +37,7 @@ class DrivingTest : public EngineTest {
   }
   void TearDown() override {
     DriveInput::keyboard = {};
-    DriveInput::tilt = {};
+    driving::TiltSensor::reset();
     driving::DriveKeys::held = {};
     driving::CameraRig::view = driving::CameraRig::chase;
     EngineTest::TearDown();
@@ -84,6 +86,7 @@ TEST_F(DrivingTest, ScenesReachEveryClassAndFieldByName) {
       {"CameraRig", {"distance", "height", "look_height", "stiffness"}},
       {"DriveButton", {"action", "held"}},
       {"DriveControls", {}},
+      {"TiltFallback", {"buttons"}},
   };
   for (const auto& [cls, fields] : table) {
     const engine::ClassInfo* info = reg.find(std::string(cls));
@@ -255,6 +258,53 @@ TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
     EXPECT_TRUE(controls.child(4).active_self()) << "a child past the schemes is left alone";
     EXPECT_TRUE(single.child(0).active_self());
   }
+}
+
+TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
+  // The tilt scheme's controls as the gameplay canvas has them: gas, and the fallback's own steer
+  // buttons, off until the fallback shows them.
+  auto& controls = scene().create_object("allconttrol");
+  scene().create_object("Buttons", &controls);
+  auto& tilt = scene().create_object("Tilt", &controls);
+  auto& steer = scene().create_object("Steer", &tilt);
+  steer.init_active(false);
+  auto button = [&](engine::GameObject& parent, const char* action) -> driving::DriveButton& {
+    auto& b = add<driving::DriveButton>(scene().create_object(action, &parent));
+    b.action = action;
+    return b;
+  };
+  auto& gas = button(tilt, "gas");
+  auto& right = button(steer, "right");
+  add<driving::DriveControls>(controls);
+  add<driving::TiltFallback>(tilt).buttons = &steer;
+  driving::Settings::control_scheme = 1;
+
+  // No sensor (the desktop, a refused prompt): the buttons show beside the scheme's own and steer.
+  frames(1);
+  EXPECT_TRUE(tilt.active_self());
+  EXPECT_TRUE(steer.active_self());
+  EXPECT_TRUE(gas.object().active_self()) << "the scheme's own controls stay";
+  right.held = true;
+  gas.held = true;
+  EXPECT_EQ(driving::gather_input().steer, 1.0f);
+
+  // Readings come: the buttons go (letting go of the held one) and the tilt steers.
+  for (int i = 0; i < 3; ++i) {
+    driving::TiltSensor::reading(-0.4f);
+    frames(1);
+  }
+  EXPECT_FALSE(steer.active_self());
+  EXPECT_FALSE(right.held);
+  DriveInput in = driving::gather_input();
+  EXPECT_FLOAT_EQ(in.steer, -0.4f);
+  EXPECT_EQ(in.throttle, 1.0f);
+
+  // The sensor goes quiet for over a second: the buttons are back and its last reading no longer steers.
+  seconds(0.9);
+  EXPECT_FALSE(steer.active_self());
+  seconds(0.2);
+  EXPECT_TRUE(steer.active_self());
+  EXPECT_EQ(driving::gather_input().steer, 0.0f);
 }
 
 TEST_F(DrivingTest, CameraRigSitsBehindThePlayerAndLooksAtIt) {

@@ -1,7 +1,9 @@
 // The phone build end to end in headless Chromium, as a phone held sideways: taps through the
-// splash, main menu, garage, mode screen and level list into track level 1, holds GAS and sees the
-// bus move, finishes the level through the page's test hooks, goes back to the menu, reloads and
-// finds the cash and the unlocked level 2 still there. Screenshots go to the artifacts folder.
+// splash, main menu (choosing the tilt scheme), garage, mode screen and level list into track
+// level 1, finds the steer buttons a phone without a tilt sensor gets, holds GAS and sees the bus
+// move, finishes the level through the page's test hooks, goes back to the menu, reloads and finds
+// the cash and the unlocked level 2 still there, then again with the server gone (the service
+// worker's copy). Screenshots go to the artifacts folder.
 // usage: node e2e.js BUILD_DIR ARTIFACTS_DIR
 'use strict';
 const fs = require('fs');
@@ -96,6 +98,12 @@ async function main() {
     await screenshot('main-menu');
     const cash = await test(() => window.buslineTest.savedInt('TotalCash'));
 
+    // The tilt scheme, on a phone that gives no tilt: the level must offer steer buttons.
+    await tap('SettingsButton');
+    await tap('Tilt');
+    await tap('Close');
+    await waitFor('the settings to close', () => !window.Module.UTF8ToString(window.Module._busline_test_controls()).includes('"Close"'), 10);
+
     await tap(process.env.BUSLINE_E2E_PLAY || 'Play');
     await scene('Vehicale Selection');
     await screenshot('garage');
@@ -109,6 +117,9 @@ async function main() {
     await scene('Gameplay', 60);
     // The loading panel, then the bus is handed over.
     const gas = await control('Gas', 60);
+    await control('Left');
+    await control('Right');
+    if (await test(() => window.buslineHasTilt())) throw new Error('a tilt reading in a browser without a sensor');
     await screenshot('level-1');
 
     step('hold GAS');
@@ -138,6 +149,14 @@ async function main() {
     if (after.cash !== cash + 1000) throw new Error(`after the reload the cash is ${after.cash}, not ${cash + 1000}`);
     if (after.level !== 1) throw new Error('after the reload level 2 is not open');
     step(`after the reload: cash ${after.cash}, level 2 open`);
+
+    step('offline: the server is gone, the service worker has the game');
+    server.close();
+    server.closeAllConnections();
+    await open();
+    await scene('Mainmenu', 60);
+    await screenshot('offline');
+    if ((await test(() => window.buslineTest.savedInt('TotalCash'))) !== cash + 1000) throw new Error('offline the cash is not there');
     console.log('e2e: passed');
   } finally {
     await browser.close();

@@ -15,6 +15,7 @@
 
 #include "driving/Driving.h"
 #include "driving/LevelPilot.h"
+#include "driving/TiltSensor.h"
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/LoadContext.h"
@@ -174,7 +175,7 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
   engine::ClassRegistry::instance().reset_statics();
   driving::Settings::control_scheme = 0;
   driving::DriveInput::keyboard = {};
-  driving::DriveInput::tilt = {};
+  driving::TiltSensor::reset();
   driving::DriveKeys::held = {};
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("busline-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(run));

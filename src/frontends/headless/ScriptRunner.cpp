@@ -13,6 +13,7 @@
 
 #include "driving/Autopilot.h"
 #include "driving/LevelPilot.h"
+#include "driving/TiltSensor.h"
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
@@ -128,7 +129,7 @@ class Run {
     engine::ClassRegistry::instance().reset_statics();
     driving::Settings::control_scheme = 0;
     driving::DriveInput::keyboard = {};
-    driving::DriveInput::tilt = {};
+    driving::TiltSensor::reset();
     driving::DriveKeys::held = {};
   }
 

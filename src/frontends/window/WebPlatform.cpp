@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "driving/Driving.h"
+#include "driving/TiltSensor.h"
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
@@ -80,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE void busline_back() {
 // The device's tilt as the browser reports gravity along the screen's x axis (m/s²), landscape.
 EMSCRIPTEN_KEEPALIVE void busline_tilt(float sideways) {
   // About 35 degrees of tilt steers fully.
-  driving::DriveInput::tilt.steer = std::clamp(sideways / 5.6f, -1.0f, 1.0f);
+  driving::TiltSensor::reading(sideways / 5.6f);
 }
 
 EMSCRIPTEN_KEEPALIVE long busline_frames() { return window::web::g_frames ? window::web::g_frames() : 0; }
