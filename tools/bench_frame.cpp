@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -214,6 +215,21 @@ class BareWorld {
   std::unordered_map<const btCollisionObject*, btCollisionObject*> twin_;
 };
 
+// The timed calls, kept out of line so a profiler can collect just them
+// (valgrind --tool=callgrind --toggle-collect='*timed_engine_step*').
+// Each returns the step's CPU time in µs.
+[[gnu::noinline]] double timed_engine_step(engine::Engine& eng) {
+  const double t0 = cpu_us();
+  eng.step(kDt);
+  return cpu_us() - t0;
+}
+[[gnu::noinline]] double timed_bare_step(BareWorld& bare, const std::vector<engine::PhysicsWorld::RayCast>& rays,
+                                         long& found) {
+  const double t0 = cpu_us();
+  found += bare.step(kDt, rays);
+  return cpu_us() - t0;
+}
+
 struct FloorRun {
   Stats engine, bare;
   int live_objects = 0, bodies = 0, statics = 0, rays = 0;
@@ -256,9 +272,7 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
   for (int i = 0; i < frames; ++i) {
     rays.clear();
     scene->physics().record_rays(&rays);
-    double t0 = cpu_us();
-    eng->step(kDt);
-    engine_us.push_back(cpu_us() - t0);
+    engine_us.push_back(timed_engine_step(*eng));
     if (eng->scene() != scene) {
       std::fprintf(stderr, "bench: %s level %d left its scene during the floor run\n", scene_name, level);
       std::exit(1);
@@ -266,9 +280,7 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
     scene->physics().record_rays(nullptr);
     run.rays = std::max(run.rays, static_cast<int>(rays.size()));
     bare.mirror();
-    t0 = cpu_us();
-    found += bare.step(kDt, rays);
-    bare_us.push_back(cpu_us() - t0);
+    bare_us.push_back(timed_bare_step(bare, rays, found));
   }
   driving::DriveInput::keyboard = {};
   if (found < 0) std::puts("");  // keeps the bare world's work from being optimised away
@@ -277,8 +289,7 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
   return run;
 }
 
-void floor_report(const std::filesystem::path& data) {
-  constexpr int kFrames = 1200;
+void floor_report(const std::filesystem::path& data, int kFrames) {
   constexpr int kCars = 32;
   std::printf("\nfloor: level 9, tier 2, %d frames, thread CPU time; bare = a Bullet world cloned from the level's,\n"
               "same ray casts\n",
@@ -329,15 +340,18 @@ void level_table(const std::filesystem::path& data) {
 int main(int argc, char** argv) {
   std::filesystem::path data = BUSLINE_DATA_DIR;
   bool table = true;
+  int floor_frames = 1200;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0)
       table = false;
+    else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+      floor_frames = std::max(1, std::atoi(argv[++i]));
     else
       data = argv[i];
   }
   try {
     if (table) level_table(data);
-    floor_report(data);
+    floor_report(data, floor_frames);
   } catch (const engine::LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -16,7 +16,8 @@ class Component {
 
   // Engine calls. Each runs guarded: a missing reference ends the call with one warning.
   virtual void start() {}
-  virtual void update() {}
+  // The base's own per-frame call does nothing; once it has run, the scene calls it no more.
+  virtual void update() { idle_update_ = true; }
   virtual void on_enable() {}
   virtual void on_disable() {}
   virtual void on_trigger_enter(GameObject& other) {}
@@ -56,7 +57,8 @@ class Component {
   const ClassInfo* info_ = nullptr;
   bool enabled_ = true;
   bool started_ = false;
-  bool listed_ = false;  // in the scene's update list
+  bool listed_ = false;       // in the scene's update list
+  bool idle_update_ = false;  // its class has no per-frame call of its own
 };
 
 }  // namespace engine

@@ -94,21 +94,21 @@ glm::vec3 GameObject::position() const {
 
 void GameObject::set_local_position(const glm::vec3& p) {
   local_position_ = p;
-  mark_dirty();
+  local_changed();
 }
 
 void GameObject::set_local_rotation(const glm::quat& q) {
   local_rotation_ = q;
-  mark_dirty();
+  local_changed();
 }
 
 void GameObject::set_local_scale(const glm::vec3& s) {
   local_scale_ = s;
-  mark_dirty();
+  local_changed();
 }
 
 void GameObject::moved() {
-  mark_dirty();
+  local_changed();
   if (body_) scene_.physics().moved(*this);
 }
 
@@ -148,7 +148,7 @@ void GameObject::set_parent(GameObject* parent) {
   // As before the flag was kept: a new parent changes what is live without anyone hearing of it.
   refresh_live();
   dirty_ = false;
-  mark_dirty();
+  local_changed();
   scene_.physics().reparented();
   scene_.update_reorder();
 }

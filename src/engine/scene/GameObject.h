@@ -67,6 +67,12 @@ class GameObject {
     if (dirty_) refresh_world();
     return world_version_;
   }
+  // The transform clock's reading when this object's own local transform or parent was last set.
+  // The clock only moves forward, over every object, so "set after reading t" is `stamp > t`; a
+  // change in an object or in a parent below the one it shares with another is what can move the
+  // two relative to each other.
+  std::uint64_t local_stamp() const { return local_stamp_; }
+  static std::uint64_t transform_clock() { return transform_clock_; }
   glm::vec3 position() const;
   void set_position(const glm::vec3& world);
   void set_rotation(const glm::quat& world);
@@ -97,6 +103,10 @@ class GameObject {
   // Recomputes the live flag here and below, silently; stops where a flag does not change.
   void refresh_live();
   void mark_dirty();
+  void local_changed() {
+    local_stamp_ = ++transform_clock_;
+    mark_dirty();
+  }
   void refresh_world() const;
   void moved();
 
@@ -115,6 +125,8 @@ class GameObject {
   mutable glm::quat world_rot_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 world_scale_{1.0f};
   mutable std::uint32_t world_version_ = 0;
+  std::uint64_t local_stamp_ = 0;
+  static inline std::uint64_t transform_clock_ = 0;
   // The rigid body the physics world has a Bullet body for on this object.
   RigidBody* body_ = nullptr;
   GameObject* parent_ = nullptr;

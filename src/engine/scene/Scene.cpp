@@ -184,7 +184,7 @@ void Scene::drop_leavers() {
   if (!leaves_) return;
   leaves_ = false;
   std::erase_if(updates_, [](Component* c) {
-    const bool stays = c->started_ && c->is_live();
+    const bool stays = c->started_ && c->is_live() && !c->idle_update_;
     c->listed_ = stays;
     return !stays;
   });
@@ -202,7 +202,7 @@ const std::vector<Component*>& Scene::update_list() {
   }
   drop_leavers();
   for (Component* c : joins_) {
-    if (c->listed_ || !c->started_ || !c->is_live()) continue;
+    if (c->listed_ || !c->started_ || !c->is_live() || c->idle_update_) continue;
     auto at = std::upper_bound(updates_.begin(), updates_.end(), c,
                                [this](const Component* x, const Component* y) { return tree_before(x, y); });
     updates_.insert(at, c);
@@ -215,14 +215,17 @@ const std::vector<Component*>& Scene::update_list() {
 void Scene::update_components() {
   // A copy, so objects spawned or switched during the calls wait for the next frame.
   update_buffer_ = update_list();
-  for (Component* c : update_buffer_)
-    if (c->is_live()) guarded(*c, [&] { c->update(); });
+  for (Component* c : update_buffer_) {
+    if (!c->is_live()) continue;
+    guarded(*c, [&] { c->update(); });
+    if (c->idle_update_) leaves_ = true;  // it leaves the list before the next frame
+  }
 }
 
 void Scene::collect_live(GameObject& o) {
   if (!o.active_self() || o.destroyed()) return;
   for (auto& c : o.components())
-    if (c->enabled() && c->started_) {
+    if (c->enabled() && c->started_ && !c->idle_update_) {
       updates_.push_back(c.get());
       c->listed_ = true;
     }

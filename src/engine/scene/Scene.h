@@ -79,7 +79,8 @@ class Scene {
   // Engine calls on every live component; guarded so a missing reference ends only that call.
   void update_components();
   void component_removed(Component& c);
-  // The update list: started, enabled components of live objects, in tree order. It is kept as
+  // The update list: started, enabled components of live objects whose class has a per-frame call
+  // of its own, in tree order. It is kept as
   // things change: a component that may have joined, one or more that may have left, or a change
   // of order (a new parent) that the next frame sorts out by gathering the list afresh.
   void update_joined(Component& c) { joins_.push_back(&c); }

@@ -1,6 +1,9 @@
 // CarWheels: wheel models follow the wheels; the car turns kinematic while the bus is around it.
 #include "game/props/CarWheels.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
@@ -22,19 +25,42 @@ void CarWheels::start() {
   if (useCustomCenterOfMass) body().center_of_mass = centerOfMassOffset;
 }
 
+namespace {
+// Whether `a` and `b` may have moved relative to each other since the transform clock read `since`:
+// an object set since then on the way from either up to the parent they share. A car that only
+// drives or rolls moves its wheels and tyres together, which changes nothing here.
+bool moved_apart(const engine::GameObject& a, const engine::GameObject& b, std::uint64_t since) {
+  constexpr std::size_t kDepth = 16;
+  std::array<const engine::GameObject*, kDepth> up{};
+  std::size_t n = 0;
+  const engine::GameObject* o = &a;
+  for (; o && n < kDepth; o = o->parent()) up[n++] = o;
+  if (o) return true;  // deeper than we look: copy, as if it had moved
+  for (const engine::GameObject* x = &b; x; x = x->parent()) {
+    const auto shared = std::find(up.begin(), up.begin() + static_cast<std::ptrdiff_t>(n), x);
+    if (shared != up.begin() + static_cast<std::ptrdiff_t>(n)) {
+      n = static_cast<std::size_t>(shared - up.begin());
+      break;
+    }
+    if (x->local_stamp() > since) return true;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (up[i]->local_stamp() > since) return true;
+  return false;
+}
+}  // namespace
+
 void CarWheels::update() {
   const std::size_t n = WheelColliders.size();
   if (seen_.size() != n) seen_.assign(n, Seen{});
   for (std::size_t i = 0; i < n; ++i) {
     engine::GameObject& wheel = *WheelColliders[i];
     engine::GameObject& tire = *tireMeshes[i];
-    // A parked car's wheels do not move: nothing to copy while neither side changed.
+    // A tyre on its wheel stays there while nothing moves one against the other.
     Seen& s = seen_[i];
-    const std::uint32_t wv = wheel.world_version();
-    if (s.wheel == &wheel && s.tire == &tire && s.wheel_version == wv && s.tire_version == tire.world_version())
-      continue;
+    if (s.wheel == &wheel && s.tire == &tire && !moved_apart(wheel, tire, s.copied_at)) continue;
     tire.set_pose(wheel.position(), wheel.rotation());
-    s = {&wheel, &tire, wv, tire.world_version()};
+    s = {&wheel, &tire, engine::GameObject::transform_clock()};
   }
 }
 

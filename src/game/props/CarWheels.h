@@ -35,11 +35,11 @@ class CarWheels : public engine::Component {
   // Every exit starts its own wait; only the bus's leads to releasing the car.
   engine::Sequence release_after(bool was_player);
 
-  // Per wheel: the objects and the versions of their world poses at the last copy.
+  // Per wheel: the objects and the transform clock's reading at the last copy.
   struct Seen {
     const engine::GameObject* wheel = nullptr;
     const engine::GameObject* tire = nullptr;
-    std::uint32_t wheel_version = 0, tire_version = 0;
+    std::uint64_t copied_at = 0;
   };
   std::vector<Seen> seen_;
 };

@@ -102,4 +102,27 @@ TEST_F(UpdateListTest, ManyComponentsJoiningAtOnceKeepTheTreeOrder) {
   EXPECT_EQ(frame(), want);
 }
 
+// A class without a per-frame call of its own, and one made from it that has one.
+class Quiet : public engine::Component {};
+class LoudQuiet : public Quiet {
+ public:
+  void update() override { g_log.push_back(object().name()); }
+};
+
+TEST_F(UpdateListTest, ComponentsWithoutAPerFrameCallLeaveTheListAndStayOut) {
+  GameObject& a = logged("A");
+  GameObject& q = scene().create_object("Q");
+  auto& quiet = add<Quiet>(q);
+  add<LoudQuiet>(scene().create_object("L"));
+  logged("B");
+  EXPECT_EQ(frame(), (Names{"A", "L", "B"}));
+  EXPECT_EQ(scene().update_list().size(), 3u);
+  quiet.set_enabled(false);  // back on: it joins and leaves again
+  quiet.set_enabled(true);
+  q.set_parent(&a);  // the list gathered afresh
+  EXPECT_EQ(frame(), (Names{"A", "L", "B"}));
+  EXPECT_EQ(frame(), (Names{"A", "L", "B"}));
+  EXPECT_EQ(scene().update_list().size(), 3u);
+}
+
 }  // namespace

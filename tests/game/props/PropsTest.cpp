@@ -104,6 +104,20 @@ TEST_F(CarWheelsTest, TyresFollowTheirWheelsEveryFrame) {
   frames(1);
   EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
   EXPECT_NEAR(std::abs(glm::dot(tyre_->rotation(), wheel_->rotation())), 1.0f, 1e-4f);
+  // The car moved by code carries the wheel; the tyre, outside the car, follows.
+  car_->set_position({5.0f, 0.0f, 2.0f});
+  frames(1);
+  EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
+  // Tyres in a group of their own under the car: the group moved, the tyre goes back on its wheel.
+  GameObject& group = scene().create_object("Tyres", car_);
+  tyre_->set_parent(&group);
+  frames(1);
+  group.set_local_position({0.0f, 2.0f, 0.0f});
+  frames(1);
+  EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
+  car_->set_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  frames(1);
+  EXPECT_NEAR(glm::length(tyre_->position() - wheel_->position()), 0.0f, 1e-4f);
 }
 
 TEST_F(CarWheelsTest, HeldStillWhileTheBusIsNearAndForFourSecondsAfterEachExit) {
