@@ -14,6 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
+#include "frontends/window/ShadowMap.h"
 #include "frontends/window/TextureCache.h"
 
 namespace window {
@@ -29,6 +30,8 @@ const QualityPreset kPresets[3] = {
 };
 
 const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
+// The tier from which the sun casts through a shadow map; below it, vehicles have soft patches.
+constexpr int kSunShadowTier = 2;
 
 const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
@@ -43,8 +46,9 @@ varying vec3 v_normal;
 varying vec3 v_light;
 #endif
 // The scene's ambient colour sets the overall light level, so a darker ambient reads as dusk.
-vec3 lighting(vec3 n) {
-  float d = max(dot(n, -u_light_dir), 0.0);
+// `sunlit` is 0 where the sun's shadow falls.
+vec3 lighting(vec3 n, float sunlit) {
+  float d = max(dot(n, -u_light_dir), 0.0) * sunlit;
   return mix(u_ambient * 1.25 * (vec3(0.45) + 0.65 * d * u_light_color), vec3(1.0), u_unlit);
 }
 )";
@@ -64,7 +68,7 @@ void main() {
 #ifdef PER_PIXEL
   v_normal = n;
 #else
-  v_light = lighting(n);
+  v_light = lighting(n, 1.0);
 #endif
   gl_Position = u_mvp * vec4(a_pos, 1.0);
 }
@@ -79,7 +83,11 @@ uniform vec3 u_eye;
 void main() {
   vec4 base = texture2D(u_tex, v_uv) * u_color;
 #ifdef PER_PIXEL
-  vec3 light = lighting(normalize(v_normal));
+#ifdef SHADOWS
+  vec3 light = lighting(normalize(v_normal), sunlit(v_world));
+#else
+  vec3 light = lighting(normalize(v_normal), 1.0);
+#endif
 #else
   vec3 light = v_light;
 #endif
@@ -132,14 +140,16 @@ SceneRenderer::~SceneRenderer() {
   release(sphere_);
   for (auto& [k, m] : capsules_) release(m);
   if (per_pixel_.id) gl::DeleteProgram(per_pixel_.id);
+  if (per_pixel_shadowed_.id) gl::DeleteProgram(per_pixel_shadowed_.id);
   if (per_vertex_.id) gl::DeleteProgram(per_vertex_.id);
   if (present_program_) gl::DeleteProgram(present_program_);
   gl::DeleteBuffers(1, &corners_vbo_);
 }
 
-SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel) {
-  const std::string head = std::string("#version 120\n") + (per_pixel ? "#define PER_PIXEL\n" : "") + kWorldCommon;
-  const std::string vs = head + kWorldVertex, fs = head + kWorldFragment;
+SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool shadows) {
+  const std::string head = std::string("#version 120\n") + (per_pixel ? "#define PER_PIXEL\n" : "") +
+                           (shadows ? "#define SHADOWS\n" : "") + kWorldCommon;
+  const std::string vs = head + kWorldVertex, fs = head + (shadows ? ShadowMap::receiver_source() : "") + kWorldFragment;
   Program p;
   p.id = gl::build_program(vs.c_str(), fs.c_str(), kAttributes, 3);
   auto u = [&](const char* name) { return gl::GetUniformLocation(p.id, name); };
@@ -156,6 +166,8 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel) {
   p.fog_range = u("u_fog_range");
   p.eye = u("u_eye");
   p.tex = u("u_tex");
+  p.light_vp = u("u_light_vp");
+  p.shadow = u("u_shadow");
   return p;
 }
 
@@ -378,14 +390,16 @@ bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const
   const glm::vec3 world_centre(placed * glm::vec4(centre, 1.0f));
   const float grow = std::max({glm::length(glm::vec3(placed[0])), glm::length(glm::vec3(placed[1])),
                                glm::length(glm::vec3(placed[2]))});
-  if (!frustum.sees(world_centre, radius * grow)) {
-    ++stats_.culled;
-    return true;
-  }
+  const bool seen = frustum.sees(world_centre, radius * grow);
+  const bool casts = shadowing_ && shadow_.sees(world_centre, radius * grow);
+  if (!seen) ++stats_.culled;
+  if (!seen && !casts) return true;
   const glm::vec3 to = world_centre - eye_;
   const float distance2 = glm::dot(to, to), r2 = radius * grow * radius * grow;
   for (const ModelMeshes::Part& part : models_.parts(r)) {
     const glm::mat4 model = placed * part.model;
+    if (casts && part.material->color.a >= 0.999f) shadow_.add(model, part.mesh, glm::determinant(glm::mat3(model)) < 0.0f);
+    if (!seen) continue;
     const DrawItem item{model, part.mesh, part.material, r.texture_offset, distance2,
                         glm::determinant(glm::mat3(model)) < 0.0f, r2 > distance2};
     (part.material->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
@@ -479,12 +493,16 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glm::vec2 fog{far_ * 0.55f, far_};
     if (scene && scene->fog.y > 0) fog = {std::min(scene->fog.x, far_), std::min(scene->fog.y, far_)};
     const glm::vec3 ambient = scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f);
+    const SkyLook look = sky_look(zenith, horizon);
     glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
 
     const glm::mat4 view_proj = proj_ * view_;
     const Frustum frustum(view_proj);
+    const bool per_pixel = quality_preset(quality_).per_pixel_light;
+    const glm::vec3 forward = -glm::vec3(view_[0][2], view_[1][2], view_[2][2]);
+    shadowing_ = quality_ >= kSunShadowTier && per_pixel && look.sun && shadow_.begin(eye_, forward, look.light_dir);
     opaque_.clear();
     transparent_.clear();
     static std::set<std::string> warned;
@@ -511,6 +529,9 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                    glm::length(glm::vec3(world[2]))});
       const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
+      if (shadowing_ && shape != Shape::plane && ShadowMap::stands(model) && shadow_.sees(centre, radius) &&
+          r->material_in_use().color.a >= 0.999f)
+        shadow_.add(model, mesh_for(shape, capsule_height), glm::determinant(glm::mat3(model)) < 0.0f);
       if (!frustum.sees(centre, radius)) {
         ++stats_.culled;
         continue;
@@ -523,10 +544,14 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
     order_for_drawing(opaque_, transparent_);
+    if (shadowing_) {
+      shadow_.render();
+      gl::BindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo_ : 0);
+      glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
+    }
 
-    const bool per_pixel = quality_preset(quality_).per_pixel_light;
-    Program& p = per_pixel ? per_pixel_ : per_vertex_;
-    if (!p.id) p = make_world_program(per_pixel);
+    Program& p = shadowing_ ? per_pixel_shadowed_ : per_pixel ? per_pixel_ : per_vertex_;
+    if (!p.id) p = make_world_program(per_pixel, shadowing_);
     auto use_world = [&] {
       gl::UseProgram(p.id);
       for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
@@ -536,7 +561,6 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       glCullFace(GL_BACK);
     };
     use_world();
-    const SkyLook look = sky_look(zenith, horizon);
     gl::Uniform3f(p.light_dir, look.light_dir.x, look.light_dir.y, look.light_dir.z);
     gl::Uniform3f(p.light_color, look.light_color.r, look.light_color.g, look.light_color.b);
     gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
@@ -544,14 +568,17 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     gl::Uniform2f(p.fog_range, fog.x, std::max(fog.y, fog.x + 1.0f));
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
     gl::Uniform1i(p.tex, 0);
+    if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
     gl::ActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
     draw_items(p, opaque_, view_proj);
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.
     sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_);
-    for (engine::GameObject* v : vehicles_) blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), eye_, fog, frustum);
-    blobs_.draw(view_proj, look.blob);
+    if (!shadowing_) {
+      for (engine::GameObject* v : vehicles_) blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), eye_, fog, frustum);
+      blobs_.draw(view_proj, look.blob);
+    }
     if (!transparent_.empty()) {
       use_world();
       glEnable(GL_BLEND);

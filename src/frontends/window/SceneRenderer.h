@@ -13,6 +13,7 @@
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/ModelMeshes.h"
 #include "frontends/window/BlobShadows.h"
+#include "frontends/window/ShadowMap.h"
 #include "frontends/window/SkyDome.h"
 
 namespace engine {
@@ -61,6 +62,7 @@ class SceneRenderer {
   struct Program {
     GLuint id = 0;
     GLint mvp, model, normal, tiling_offset, color, unlit, light_dir, light_color, ambient, fog_color, fog_range, eye, tex;
+    GLint light_vp = -1, shadow = -1;  // with the sun's shadows only
   };
 
   static Mesh upload(const MeshData& data);
@@ -71,7 +73,7 @@ class SceneRenderer {
   void release_targets();
   void make_targets(int width, int height);
   void present(int width, int height);
-  Program make_world_program(bool per_pixel);
+  Program make_world_program(bool per_pixel, bool shadows);
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
   void gather(engine::GameObject& o);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
@@ -80,9 +82,11 @@ class SceneRenderer {
   const gl::Caps& caps_;
   TextureCache& textures_;
   ModelMeshes models_;
-  Program per_pixel_, per_vertex_;
+  Program per_pixel_, per_vertex_, per_pixel_shadowed_;
   SkyDome sky_;
   BlobShadows blobs_;
+  ShadowMap shadow_{caps_};
+  bool shadowing_ = false;  // this frame draws the sun's shadow map
 
   Mesh box_, plane_, cylinder_, sphere_;
   std::map<int, Mesh> capsules_;  // by height in quarter diameters

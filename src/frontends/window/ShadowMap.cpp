@@ -1,0 +1,166 @@
+// Drawing the sun's shadow map and the shader text that reads it.
+#include "frontends/window/ShadowMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace window {
+
+namespace {
+
+const char* kDepthVertex = R"(#version 120
+attribute vec3 a_pos;
+uniform mat4 u_mvp;
+void main() {
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kDepthFragment = R"(#version 120
+void main() {
+  gl_FragColor = vec4(1.0);
+}
+)";
+
+// Four taps a texel apart soften the edge; the map is compared by hand (a depth texture read as a
+// plain one, nearest texel), which GLSL 1.20 and GLSL ES 3.00 both do alike. Near the box's edge
+// the shadow fades out, so the box's border never shows as a line.
+const char* kReceiver = R"(
+uniform mat4 u_light_vp;
+#ifdef GL_ES
+uniform highp sampler2D u_shadow;
+#else
+uniform sampler2D u_shadow;
+#endif
+const float kShadowTexel = 1.0 / 1024.0;
+float sunlit(vec3 world) {
+  vec3 s = (u_light_vp * vec4(world, 1.0)).xyz * 0.5 + 0.5;
+  vec2 e = abs(s.xy - 0.5) * 2.0;
+  float edge = smoothstep(0.85, 1.0, max(max(e.x, e.y), s.z));
+  float z = s.z - 0.0004;
+  float lit = step(z, texture2D(u_shadow, s.xy + vec2(-0.5, -0.5) * kShadowTexel).r);
+  lit += step(z, texture2D(u_shadow, s.xy + vec2(0.5, -0.5) * kShadowTexel).r);
+  lit += step(z, texture2D(u_shadow, s.xy + vec2(-0.5, 0.5) * kShadowTexel).r);
+  lit += step(z, texture2D(u_shadow, s.xy + vec2(0.5, 0.5) * kShadowTexel).r);
+  return mix(lit * 0.25, 1.0, edge);
+}
+)";
+
+const char* kAttributes[] = {"a_pos"};
+
+}  // namespace
+
+ShadowMap::~ShadowMap() {
+  if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
+  if (depth_) glDeleteTextures(1, &depth_);
+  if (program_) gl::DeleteProgram(program_);
+}
+
+const char* ShadowMap::receiver_source() { return kReceiver; }
+
+bool ShadowMap::stands(const glm::mat4& model) {
+  // A unit primitive's extent up and across the ground, from its axes.
+  const float height = std::fabs(model[0].y) + std::fabs(model[1].y) + std::fabs(model[2].y);
+  float across = 0.0f;
+  for (int i = 0; i < 3; ++i) across = std::max(across, glm::length(glm::vec2(model[i].x, model[i].z)));
+  return height >= 0.3f && (height >= 1.5f || height >= 0.1f * across);
+}
+
+bool ShadowMap::make() {
+  if (!caps_.framebuffers) return false;
+  glGenTextures(1, &depth_);
+  glBindTexture(GL_TEXTURE_2D, depth_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, box_.texels, box_.texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  // Nearest: WebGL2 filters no depth texture that is read without comparison.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  gl::GenFramebuffers(1, &fbo_);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_, 0);
+#ifndef __EMSCRIPTEN__
+  // Depth only: desktop GL wants no colour buffer named (OpenGL ES has no such rule).
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+#endif
+  const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) return false;
+  program_ = gl::build_program(kDepthVertex, kDepthFragment, kAttributes, 1);
+  mvp_ = gl::GetUniformLocation(program_, "u_mvp");
+  return true;
+}
+
+bool ShadowMap::begin(glm::vec3 eye, glm::vec3 forward, glm::vec3 light_dir) {
+  casters_.clear();
+  if (failed_) return false;
+  if (!fbo_ && !make()) {
+    std::fprintf(stderr, "busline: no depth texture target for the sun's shadows; drawing without them\n");
+    failed_ = true;
+    return false;
+  }
+  light_vp_ = box_.fit(eye, forward, light_dir);
+  frustum_ = Frustum(light_vp_);
+  return true;
+}
+
+void ShadowMap::add(const glm::mat4& model, const GpuMesh* mesh, bool mirrored) {
+  casters_.push_back({model, mesh, mirrored});
+}
+
+void ShadowMap::render() {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, box_.texels, box_.texels);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (casters_.empty()) return;
+  gl::UseProgram(program_);
+  gl::EnableVertexAttribArray(0);
+  gl::DisableVertexAttribArray(1);
+  gl::DisableVertexAttribArray(2);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // The faces turned away from the sun write the depth: the lit faces then never shadow themselves,
+  // and the polygon offset covers the faces along the light.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  const GpuMesh* bound = nullptr;
+  bool mirrored = false;
+  glFrontFace(GL_CCW);  // the light's view mirrors nothing, unlike the camera's
+  for (const Caster& c : casters_) {
+    if (c.mesh != bound) {
+      gl::BindBuffer(GL_ARRAY_BUFFER, c.mesh->vbo);
+      gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.mesh->ibo);
+      gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+      bound = c.mesh;
+    }
+    if (c.mirrored != mirrored) {
+      glFrontFace(c.mirrored ? GL_CW : GL_CCW);
+      mirrored = c.mirrored;
+    }
+    const glm::mat4 mvp = light_vp_ * c.model;
+    gl::UniformMatrix4fv(mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+    glDrawElements(GL_TRIANGLES, c.mesh->count, GL_UNSIGNED_SHORT, nullptr);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+}
+
+void ShadowMap::bind(GLint light_vp_uniform, GLint map_uniform) const {
+  gl::UniformMatrix4fv(light_vp_uniform, 1, GL_FALSE, glm::value_ptr(light_vp_));
+  gl::Uniform1i(map_uniform, 1);
+  gl::ActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, depth_);
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace window
