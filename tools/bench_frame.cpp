@@ -289,12 +289,13 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
   return run;
 }
 
-void floor_report(const std::filesystem::path& data, int kFrames) {
+void floor_report(const std::filesystem::path& data, int kFrames, const std::string& only) {
   constexpr int kCars = 32;
   std::printf("\nfloor: level 9, tier 2, %d frames, thread CPU time; bare = a Bullet world cloned from the level's,\n"
               "same ray casts\n",
               kFrames);
   for (const char* scene : {"Gameplay", "Gameplay_Pick_Drop"}) {
+    if (!only.empty() && only != scene) continue;
     const FloorRun base = run_floor(data, scene, 9, 0, kFrames);
     const FloorRun more = run_floor(data, scene, 9, kCars, kFrames);
     std::printf("%-20s live objects %d, bodies %d, static boxes and triggers %d, ray casts %d a frame\n", scene,
@@ -341,17 +342,20 @@ int main(int argc, char** argv) {
   std::filesystem::path data = BUSLINE_DATA_DIR;
   bool table = true;
   int floor_frames = 1200;
+  std::string only;  // one scene of the floor run
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0)
       table = false;
     else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
       floor_frames = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+      only = argv[++i];
     else
       data = argv[i];
   }
   try {
     if (table) level_table(data);
-    floor_report(data, floor_frames);
+    floor_report(data, floor_frames, only);
   } catch (const engine::LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -47,6 +47,9 @@ class RigidBody : public Component {
   bool kinematic_ = false;
 };
 
+// The world reads size, center and trigger when the collider starts or is switched on, and at each
+// step while it or a parent moves or rides on a body; a static one that stands still is passed by,
+// so to give it new values switch it off and on.
 class BoxCollider : public Component {
  public:
   static void describe(Describe<BoxCollider>& d);

@@ -127,6 +127,11 @@ struct ColliderRec {
   bool registered = false;
   bool in_world = false;
   bool placed = false;
+  // A settled collider is a static one that stood still through a whole step: the steps pass it by
+  // until its object moves or something that could change what it is happens (see Impl::wake).
+  bool settled = false;
+  bool awake_listed = false;           // in Impl::awake
+  ColliderRec* next_on_object = nullptr;  // the other colliders of the same object
   // The body found by the last search up the parents, good while Impl::owner_epoch stays.
   BodyRec* found_owner = nullptr;
   unsigned owner_epoch = 0;
@@ -183,6 +188,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
+  std::vector<ColliderRec*> awake;  // the colliders each step looks at: all but the settled
   unsigned stamp = 0;
   // Moves on when a body joins or leaves or an object takes a new parent: colliders search again.
   unsigned owner_epoch = 1;
@@ -214,6 +220,16 @@ struct PhysicsWorld::Impl {
   void take_out(BodyRec& r);
   void take_out(ColliderRec& c);
   void place(BodyRec& r, const glm::vec3& pos, const glm::quat& rot, bool keep_velocity);
+  void wake(ColliderRec& c) {
+    c.settled = false;
+    if (c.awake_listed) return;
+    c.awake_listed = true;
+    awake.push_back(&c);
+  }
+  // At the next step, once however many asked.
+  void wake_all() { wake_all_pending = true; }
+  bool wake_all_pending = false;
+  void sync_colliders();
   void write_back();
   void gather_contacts();
   void deliver_events();
@@ -280,6 +296,8 @@ ColliderRec& PhysicsWorld::Impl::collider_rec(BoxCollider& bc) {
   c->box = std::make_unique<btBoxShape>(btVector3(kMinHalfExtent, kMinHalfExtent, kMinHalfExtent));
   c->box->setUserPointer(c.get());
   bc.shape = c->box.get();
+  c->next_on_object = static_cast<ColliderRec*>(c->obj->colliders_);
+  c->obj->colliders_ = c.get();
   colliders.push_back(std::move(c));
   return *colliders.back();
 }
@@ -320,8 +338,10 @@ void PhysicsWorld::Impl::sync_collider(ColliderRec& c) {
   const Role role = bc.trigger ? Role::trigger : owner ? Role::part : Role::solid;
   const std::uint32_t version = o.world_version();
   if (role != Role::part && role == c.role && c.in_world && version == c.world_version && bc.size == c.size &&
-      bc.center == c.center)
-    return;  // a static that has not moved
+      bc.center == c.center) {
+    c.settled = true;  // a static that has not moved
+    return;
+  }
   c.world_version = version;
   c.size = bc.size;
   c.center = bc.center;
@@ -645,10 +665,7 @@ void PhysicsWorld::step(double dt) {
   // Only what registered (started or switched on, not off since) and is live now takes part; the
   // rest is taken out of Bullet below, as a switched-off object's must be.
   for (auto& r : w.bodies) w.sync_body(*r);
-  for (auto& c : w.colliders)
-    if (c->registered && c->bc->is_live()) w.sync_collider(*c);
-  for (auto& c : w.colliders)
-    if (c->seen != w.stamp && c->in_world) w.take_out(*c);
+  w.sync_colliders();
   for (auto& r : w.bodies) {
     if (r->seen == w.stamp)
       w.finish_body(*r, fdt);
@@ -660,6 +677,22 @@ void PhysicsWorld::step(double dt) {
   w.write_back();
   w.gather_contacts();
   w.deliver_events();
+}
+
+// The settled are registered, live and in the world as they were: each stays so until woken.
+void PhysicsWorld::Impl::sync_colliders() {
+  if (wake_all_pending) {
+    wake_all_pending = false;
+    for (auto& c : colliders) wake(*c);
+  }
+  for (ColliderRec* c : awake)
+    if (c->registered && c->bc->is_live()) sync_collider(*c);
+  std::erase_if(awake, [this](ColliderRec* c) {
+    if (c->seen != stamp && c->in_world) take_out(*c);
+    const bool stays = c->seen == stamp && !c->settled;
+    c->awake_listed = stays;
+    return !stays;
+  });
 }
 
 void PhysicsWorld::moved(GameObject& object) {
@@ -680,6 +713,7 @@ void PhysicsWorld::remove(RigidBody& body) {
   if (r->registered) {
     r->registered = false;
     ++w.owner_epoch;
+    w.wake_all();
   }
   if (r->in_world) w.take_out(*r);
   // Still live here means on_disable runs for a destroy: that object hears no exit of its own.
@@ -691,6 +725,7 @@ void PhysicsWorld::remove(BoxCollider& collider) {
   ColliderRec* c = Impl::rec(collider);
   if (!c) return;
   c->registered = false;
+  c->settled = false;
   if (c->owner) w.detach(*c);
   if (c->in_world) w.take_out(*c);
   c->role = Role::none;
@@ -707,6 +742,7 @@ void PhysicsWorld::forget(RigidBody& body) {
     if (p->owner == r) p->owner = nullptr;
   if (r->obj->body_ == &body) r->obj->body_ = nullptr;
   ++w.owner_epoch;
+  w.wake_all();
   body.body = nullptr;
   Impl::drop(w.bodies, *r);
 }
@@ -718,6 +754,15 @@ void PhysicsWorld::forget(BoxCollider& collider) {
   if (c->owner) w.detach(*c);
   if (c->in_world) w.take_out(*c);
   w.end_pairs(c, nullptr, false);
+  if (c->awake_listed) std::erase(w.awake, c);
+  if (c->obj->colliders_ == c)
+    c->obj->colliders_ = c->next_on_object;
+  else
+    for (auto* p = static_cast<ColliderRec*>(c->obj->colliders_); p; p = p->next_on_object)
+      if (p->next_on_object == c) {
+        p->next_on_object = c->next_on_object;
+        break;
+      }
   collider.shape = nullptr;
   Impl::drop(w.colliders, *c);
 }
@@ -728,11 +773,26 @@ void PhysicsWorld::add(RigidBody& body) {
   if (r.registered) return;
   r.registered = true;
   ++w.owner_epoch;
+  w.wake_all();
 }
 
-void PhysicsWorld::add(BoxCollider& collider) { impl_->collider_rec(collider).registered = true; }
+void PhysicsWorld::add(BoxCollider& collider) {
+  ColliderRec& c = impl_->collider_rec(collider);
+  c.registered = true;
+  impl_->wake(c);
+}
 
-void PhysicsWorld::reparented() { ++impl_->owner_epoch; }
+void PhysicsWorld::reparented() {
+  ++impl_->owner_epoch;
+  impl_->wake_all();
+}
+
+void PhysicsWorld::liveness_changed() { impl_->wake_all(); }
+
+void PhysicsWorld::colliders_moved(void* first) {
+  for (auto* c = static_cast<ColliderRec*>(first); c; c = c->next_on_object)
+    if (c->settled) impl_->wake(*c);
+}
 
 void* PhysicsWorld::bullet_world() const { return &impl_->world; }
 

@@ -33,6 +33,10 @@ class PhysicsWorld {
   void add(BoxCollider& collider);
   // An object took a new parent: the colliders look for the body they belong to again.
   void reparented();
+  // Objects may have become live or not without their components hearing of it.
+  void liveness_changed();
+  // An object with colliders (`first`, the object's list of them) or one of its parents moved.
+  void colliders_moved(void* first);
   // An object with a body was placed by code: Bullet takes its transform as it is now.
   void moved(GameObject& object);
   // A component switched off: out of the Bullet world, and the trigger zones it was in hear it leave.

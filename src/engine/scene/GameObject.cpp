@@ -22,6 +22,7 @@ void GameObject::init_active(bool on) {
   active_ = on;
   refresh_live();
   scene_.update_reorder();
+  scene_.physics().liveness_changed();
 }
 
 void GameObject::set_active(bool on) {
@@ -85,6 +86,7 @@ void GameObject::refresh_world() const {
 void GameObject::mark_dirty() {
   if (dirty_) return;
   dirty_ = true;
+  if (colliders_) scene_.physics().colliders_moved(colliders_);
   for (GameObject* c : children_) c->mark_dirty();
 }
 

@@ -129,6 +129,8 @@ class GameObject {
   static inline std::uint64_t transform_clock_ = 0;
   // The rigid body the physics world has a Bullet body for on this object.
   RigidBody* body_ = nullptr;
+  // The physics world's records of this object's box colliders, told when the object moves.
+  void* colliders_ = nullptr;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

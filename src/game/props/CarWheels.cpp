@@ -48,6 +48,29 @@ bool moved_apart(const engine::GameObject& a, const engine::GameObject& b, std::
     if (up[i]->local_stamp() > since) return true;
   return false;
 }
+
+enum class Below { unchanged, changed, elsewhere };
+
+// Whether an object from `o` up to, not including, its parent `top` was set since `since`;
+// `elsewhere` when `top` is not above `o`.
+Below set_below(const engine::GameObject* o, const engine::GameObject* top, std::uint64_t since) {
+  for (; o; o = o->parent()) {
+    if (o == top) return Below::unchanged;
+    if (o->local_stamp() > since) return Below::changed;
+  }
+  return Below::elsewhere;
+}
+
+// As moved_apart, through the car's own object when both sit under it, as in a car's layout.
+bool moved_apart(const engine::GameObject& a, const engine::GameObject& b, const engine::GameObject& car,
+                 std::uint64_t since) {
+  const Below in_a = set_below(&a, &car, since);
+  if (in_a == Below::changed) return true;
+  const Below in_b = set_below(&b, &car, since);
+  if (in_b == Below::changed) return true;
+  if (in_a == Below::unchanged && in_b == Below::unchanged) return false;
+  return moved_apart(a, b, since);
+}
 }  // namespace
 
 void CarWheels::update() {
@@ -58,7 +81,7 @@ void CarWheels::update() {
     engine::GameObject& tire = *tireMeshes[i];
     // A tyre on its wheel stays there while nothing moves one against the other.
     Seen& s = seen_[i];
-    if (s.wheel == &wheel && s.tire == &tire && !moved_apart(wheel, tire, s.copied_at)) continue;
+    if (s.wheel == &wheel && s.tire == &tire && !moved_apart(wheel, tire, object(), s.copied_at)) continue;
     tire.set_pose(wheel.position(), wheel.rotation());
     s = {&wheel, &tire, engine::GameObject::transform_clock()};
   }

@@ -348,6 +348,32 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidPassingTriggersAndTheIgnoredBody) {
   EXPECT_FALSE(scene().physics().raycast(from, glm::vec3(0.0f, 4.0f, 0.0f), nullptr));
 }
 
+// Statics that stood still are passed by at each step, so each way one can change must reach them.
+TEST_F(PhysicsTest, AStaticThatStoodStillFollowsItsParentAndItsLiveness) {
+  GameObject& site = object("site", glm::vec3(0.0f));
+  GameObject& post = object("post", glm::vec3(0.0f, 1.0f, 0.0f), &site);
+  box(post);
+  GameObject& shed = object("shed", glm::vec3(0.0f));
+  shed.set_active(false);
+  const auto hit_at = [&](float x) {
+    auto hit = scene().physics().raycast({x, 5.0f, 0.0f}, {x, -5.0f, 0.0f}, nullptr);
+    return hit && hit->object == &post;
+  };
+  frames(3);
+  EXPECT_TRUE(hit_at(0.0f));
+  site.set_local_position({10.0f, 0.0f, 0.0f});  // the parent moves: the post with it
+  frames(1);
+  EXPECT_FALSE(hit_at(0.0f));
+  EXPECT_TRUE(hit_at(10.0f));
+  frames(3);
+  post.set_parent(&shed);  // under an off parent, which no component hears of: out of the world
+  frames(1);
+  EXPECT_FALSE(hit_at(10.0f));
+  shed.set_active(true);
+  frames(1);
+  EXPECT_TRUE(hit_at(0.0f));  // where the new parent has it
+}
+
 // Wheels stand on long road slabs: a hit on a 2 km box must be as exact as on a small one.
 TEST_F(PhysicsTest, RayHitsOnAHugeBoxAreExact) {
   GameObject& slab = object("slab", glm::vec3(300.0f, -1.0f, 700.0f));
