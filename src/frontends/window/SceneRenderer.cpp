@@ -78,7 +78,8 @@ const char* kWorldFragment = R"(
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec3 u_fog_color;
-uniform vec2 u_fog_range;
+// The fog's share at a distance d is d * x + y: the range's division is made once, not per pixel.
+uniform vec2 u_fog;
 uniform vec3 u_eye;
 void main() {
   vec4 base = texture2D(u_tex, v_uv) * u_color;
@@ -91,7 +92,7 @@ void main() {
 #else
   vec3 light = v_light;
 #endif
-  float f = clamp((distance(v_world, u_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+  float f = clamp(distance(v_world, u_eye) * u_fog.x + u_fog.y, 0.0, 1.0);
   gl_FragColor = vec4(mix(base.rgb * light, u_fog_color, f), base.a);
 }
 )";
@@ -163,7 +164,7 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool sh
   p.light_color = u("u_light_color");
   p.ambient = u("u_ambient");
   p.fog_color = u("u_fog_color");
-  p.fog_range = u("u_fog_range");
+  p.fog = u("u_fog");
   p.eye = u("u_eye");
   p.tex = u("u_tex");
   p.light_vp = u("u_light_vp");
@@ -325,7 +326,9 @@ void SceneRenderer::set_quality(int level, int width, int height) {
   height_ = height;
   const QualityPreset& q = quality_preset(level);
   build_meshes(q.segments);
-  textures_.set_filtering(q.filtering);
+  // A software rasteriser takes up to 16 samples a pixel for anisotropic filtering, where a GPU's
+  // cost is nil: trilinear there, as multisampling is off there.
+  textures_.set_filtering(caps_.software && q.filtering == Filtering::anisotropic ? Filtering::trilinear : q.filtering);
   make_targets(width, height);
 }
 
@@ -565,7 +568,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     gl::Uniform3f(p.light_color, look.light_color.r, look.light_color.g, look.light_color.b);
     gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
     gl::Uniform3f(p.fog_color, horizon.r, horizon.g, horizon.b);
-    gl::Uniform2f(p.fog_range, fog.x, std::max(fog.y, fog.x + 1.0f));
+    const float fog_span = std::max(fog.y, fog.x + 1.0f) - fog.x;
+    gl::Uniform2f(p.fog, 1.0f / fog_span, -fog.x / fog_span);
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
     gl::Uniform1i(p.tex, 0);
     if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
