@@ -179,8 +179,18 @@ struct PhysicsWorld::Impl {
   }
   ~Impl();
 
+  // Bullet's default pools hold 4096 contact manifolds and algorithms, written through when made
+  // (4.4 MB resident in every scene, the menus too); a level uses a few hundred, and past the pool
+  // Bullet allocates each one by itself, so a small pool changes nothing but the memory.
+  static btDefaultCollisionConstructionInfo small_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+  }
+
   Scene& scene;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{small_pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -29,6 +29,11 @@ const QualityPreset kPresets[3] = {
     {1.0f, 4, true, 40, Filtering::anisotropic},
 };
 
+// A sphere of n sides strays from the true outline by r (1 - cos(pi / n)): below half a pixel with 12
+// sides up to a radius of 15 pixels, with 24 up to 58.
+constexpr int kCoarseSegments[2] = {12, 24};
+constexpr float kCoarseUpTo[2] = {15.0f, 58.0f};
+
 const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 // The tier from which the sun casts through a shadow map; below it, vehicles have soft patches.
 constexpr int kSunShadowTier = 2;
@@ -196,16 +201,22 @@ void SceneRenderer::build_meshes(int segments) {
   if (segments == segments_) return;
   release(cylinder_);
   release(sphere_);
+  for (Mesh& m : coarse_spheres_) release(m);
   for (auto& [k, m] : capsules_) release(m);
   capsules_.clear();
   if (!box_.vbo) box_ = upload(make_box());
   if (!plane_.vbo) plane_ = upload(make_plane());
   cylinder_ = upload(make_cylinder(segments));
   sphere_ = upload(make_sphere(segments));
+  for (int i = 0; i < 2; ++i)
+    if (kCoarseSegments[i] < segments) coarse_spheres_[i] = upload(make_sphere(kCoarseSegments[i]));
   segments_ = segments;
 }
 
-const SceneRenderer::Mesh* SceneRenderer::mesh_for(Shape shape, float capsule_height) {
+const SceneRenderer::Mesh* SceneRenderer::mesh_for(Shape shape, float capsule_height, float pixels) {
+  if (shape == Shape::sphere)
+    for (int i = 0; i < 2; ++i)
+      if (coarse_spheres_[i].vbo && pixels < kCoarseUpTo[i]) return &coarse_spheres_[i];
   switch (shape) {
     case Shape::box: return &box_;
     case Shape::plane: return &plane_;
@@ -509,6 +520,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     opaque_.clear();
     transparent_.clear();
     static std::set<std::string> warned;
+    // Pixels on screen of a unit length at unit distance.
+    const float pixel_scale = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
     for (engine::Renderer* r : renderers_) {
       if (!r->is_live()) continue;
       if (r->model.model) {
@@ -532,17 +545,18 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                    glm::length(glm::vec3(world[2]))});
       const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
+      const glm::vec3 to = centre - eye_;
+      const float distance2 = glm::dot(to, to);
+      const float pixels = radius * radius < distance2 ? radius * pixel_scale / std::sqrt(distance2) : 1e9f;
       if (shadowing_ && shape != Shape::plane && ShadowMap::stands(model) && shadow_.sees(centre, radius) &&
           r->material_in_use().color.a >= 0.999f)
-        shadow_.add(model, mesh_for(shape, capsule_height), glm::determinant(glm::mat3(model)) < 0.0f);
+        shadow_.add(model, mesh_for(shape, capsule_height, pixels), glm::determinant(glm::mat3(model)) < 0.0f);
       if (!frustum.sees(centre, radius)) {
         ++stats_.culled;
         continue;
       }
       const engine::Material& m = r->material_in_use();
-      const glm::vec3 to = centre - eye_;
-      const float distance2 = glm::dot(to, to);
-      DrawItem item{model, mesh_for(shape, capsule_height), &m, r->texture_offset, distance2,
+      DrawItem item{model, mesh_for(shape, capsule_height, pixels), &m, r->texture_offset, distance2,
                     glm::determinant(glm::mat3(model)) < 0.0f, radius * radius > distance2};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }

@@ -68,7 +68,8 @@ class SceneRenderer {
   static Mesh upload(const MeshData& data);
   static void release(Mesh& m);
   void build_meshes(int segments);
-  const Mesh* mesh_for(Shape shape, float capsule_height);
+  // `pixels`: the thing's radius on screen; a small sphere takes a coarser mesh.
+  const Mesh* mesh_for(Shape shape, float capsule_height, float pixels = 1e9f);
   void set_quality(int level, int width, int height);
   void release_targets();
   void make_targets(int width, int height);
@@ -89,6 +90,10 @@ class SceneRenderer {
   bool shadowing_ = false;  // this frame draws the sun's shadow map
 
   Mesh box_, plane_, cylinder_, sphere_;
+  // Coarser spheres for the small ones on screen (a far tree's crown), where they look the same:
+  // spheres were most of a level's triangles, and the software rasteriser holds every triangle of a
+  // frame in memory.
+  Mesh coarse_spheres_[2];
   std::map<int, Mesh> capsules_;  // by height in quarter diameters
   int segments_ = 0;
 
