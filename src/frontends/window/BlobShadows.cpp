@@ -1,10 +1,10 @@
-// Drawing the soft patches under the vehicles.
+// Placing the soft patches under the vehicles.
 #include "frontends/window/BlobShadows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
@@ -13,101 +13,66 @@ namespace window {
 
 namespace {
 
-const char* kBlobVertex = R"(#version 120
-attribute vec2 a_pos;
-uniform mat4 u_mvp;
-varying vec2 v_uv;
-void main() {
-  v_uv = a_pos;
-  gl_Position = u_mvp * vec4(a_pos.x, 0.0, a_pos.y, 1.0);
-}
-)";
+const char* kTexture = "busline_vehicle_shadow";
 
-// A rounded rectangle, darkest in the middle and fading well before its edge, so it has no outline.
-const char* kBlobFragment = R"(#version 120
-uniform float u_alpha;
-varying vec2 v_uv;
-void main() {
-  vec2 q = v_uv * v_uv;
-  q *= q;
-  float a = 1.0 - smoothstep(0.0, 1.0, q.x + q.y);
-  gl_FragColor = vec4(0.0, 0.0, 0.0, a * u_alpha);
-}
-)";
-
-const char* kAttributes[] = {"a_pos"};
-
-// Just above the ground, so a slope's own triangles under the wheels do not cut through it; the
-// polygon offset keeps it from flickering against the ground it lies on.
+// Just above the ground: at the depth buffer's precision, clear of it for hundreds of metres, so it
+// neither flickers against the ground nor is cut by a slope's own triangles under the wheels.
 constexpr float kLift = 0.04f;
 
-}  // namespace
-
-BlobShadows::~BlobShadows() {
-  if (program_) gl::DeleteProgram(program_);
-  if (corners_) gl::DeleteBuffers(1, &corners_);
+// A rounded rectangle, darkest in the middle and fading well before its edge, so it has no outline.
+void make_texture(TextureCache& textures) {
+  constexpr int kSize = 64;
+  std::vector<std::uint8_t> rgba(kSize * kSize * 4, 255);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+      const float v = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+      const float r = u * u * u * u + v * v * v * v;
+      const float t = std::clamp(r, 0.0f, 1.0f);
+      const float a = 1.0f - t * t * (3.0f - 2.0f * t);
+      rgba[static_cast<std::size_t>(y * kSize + x) * 4 + 3] = static_cast<std::uint8_t>(a * 255.0f + 0.5f);
+    }
+  textures.add(kTexture, kSize, kSize, rgba.data());
 }
+
+}  // namespace
 
 bool BlobShadows::footprint(const engine::GameObject& vehicle, glm::mat4& out) {
   for (const auto& c : vehicle.components()) {
     const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
     if (!box || box->trigger || !box->enabled()) continue;
-    // Half sizes, a little wider than the body so the patch shows around it from above.
-    const glm::vec3 half(box->size.x * 0.5f * 1.4f, 1.0f, box->size.z * 0.5f * 1.15f);
-    out = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(box->center.x, kLift, box->center.z)), half);
+    // A little wider than the body so the patch shows around it from above.
+    const glm::vec3 size(box->size.x * 1.4f, 1.0f, box->size.z * 1.15f);
+    out = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(box->center.x, kLift, box->center.z)), size);
     return true;
   }
   return false;
 }
 
-void BlobShadows::add(const engine::GameObject& vehicle, const glm::mat4& world, glm::vec3 eye, glm::vec2 fog,
-                      const Frustum& frustum) {
+void BlobShadows::begin_frame() { used_ = 0; }
+
+void BlobShadows::add(const engine::GameObject& vehicle, const glm::mat4& world, float darkness, glm::vec3 eye,
+                      glm::vec2 fog, const Frustum& frustum, const GpuMesh* plane, std::vector<DrawItem>& out) {
   glm::mat4 local;
   if (!footprint(vehicle, local)) return;
   const glm::mat4 model = world * local;
   const glm::vec3 centre(model[3]);
-  const float radius = glm::length(glm::vec3(model[0])) + glm::length(glm::vec3(model[2]));
+  const float radius = 0.5f * (glm::length(glm::vec3(model[0])) + glm::length(glm::vec3(model[2])));
   if (!frustum.sees(centre, radius)) return;
   // As far as the fog hides the ground, it hides the patch.
   const float f = std::clamp((glm::distance(centre, eye) - fog.x) / std::max(fog.y - fog.x, 1.0f), 0.0f, 1.0f);
-  if (f < 1.0f) blobs_.push_back({model, 1.0f - f});
-}
-
-void BlobShadows::draw(const glm::mat4& view_proj, float darkness) {
-  if (blobs_.empty()) return;
-  if (!program_) {
-    program_ = gl::build_program(kBlobVertex, kBlobFragment, kAttributes, 1);
-    mvp_ = gl::GetUniformLocation(program_, "u_mvp");
-    alpha_ = gl::GetUniformLocation(program_, "u_alpha");
-    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gl::GenBuffers(1, &corners_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, corners_);
-    gl::BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  if (f >= 1.0f) return;
+  if (!made_) {
+    make_texture(textures_);
+    made_ = true;
   }
-  gl::UseProgram(program_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, corners_);
-  gl::EnableVertexAttribArray(0);
-  gl::DisableVertexAttribArray(1);
-  gl::DisableVertexAttribArray(2);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-2.0f, -4.0f);
-  for (const Blob& b : blobs_) {
-    const glm::mat4 mvp = view_proj * b.model;
-    gl::UniformMatrix4fv(mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    gl::Uniform1f(alpha_, b.alpha * darkness);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  blobs_.clear();
+  if (used_ == materials_.size()) materials_.emplace_back();
+  engine::Material& m = materials_[used_++];
+  m.texture = kTexture;
+  m.unlit = true;
+  m.color = {0.0f, 0.0f, 0.0f, darkness * (1.0f - f)};
+  const glm::vec3 to = centre - eye;
+  out.push_back({model, plane, &m, glm::vec2(0.0f), glm::dot(to, to), glm::determinant(glm::mat3(model)) < 0.0f, false});
 }
 
 }  // namespace window

@@ -90,7 +90,11 @@ void main() {
   vec4 base = texture2D(u_tex, v_uv) * u_color;
 #ifdef PER_PIXEL
 #ifdef SHADOWS
-  vec3 light = lighting(normalize(v_normal), sunlit(v_world));
+  // The map is read only where the sun reaches the face at all.
+  vec3 n = normalize(v_normal);
+  float lit = 1.0;
+  if (dot(n, u_light_dir) < 0.0) lit = sunlit(v_world);
+  vec3 light = lighting(n, lit);
 #else
   vec3 light = lighting(normalize(v_normal), 1.0);
 #endif
@@ -127,7 +131,7 @@ const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
 const QualityPreset& quality_preset(int level) { return kPresets[std::clamp(level, 0, 2)]; }
 
 SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures)
-    : caps_(caps), textures_(textures), models_(textures) {
+    : caps_(caps), textures_(textures), models_(textures), blobs_(textures) {
   // Programs are compiled when first drawn with, so start-up and the menus pay for none of the 3D ones.
   const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
   gl::GenBuffers(1, &corners_vbo_);
@@ -508,8 +512,6 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     if (scene && scene->fog.y > 0) fog = {std::min(scene->fog.x, far_), std::min(scene->fog.y, far_)};
     const glm::vec3 ambient = scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f);
     const SkyLook look = sky_look(zenith, horizon);
-    glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
 
     const glm::mat4 view_proj = proj_ * view_;
@@ -560,12 +562,20 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
                     glm::determinant(glm::mat3(model)) < 0.0f, radius * radius > distance2};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
+    blobs_.begin_frame();
+    if (!shadowing_)
+      for (engine::GameObject* v : vehicles_)
+        blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), look.blob, eye_, fog, frustum, &plane_, transparent_);
     order_for_drawing(opaque_, transparent_);
     if (shadowing_) {
       shadow_.render();
       gl::BindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo_ : 0);
       glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
     }
+    // Cleared only now, after the shadow pass: a software rasteriser would otherwise draw the clear
+    // alone when the pass switches targets.
+    glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Program& p = shadowing_ ? per_pixel_shadowed_ : per_pixel ? per_pixel_ : per_vertex_;
     if (!p.id) p = make_world_program(per_pixel, shadowing_);
@@ -593,10 +603,6 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.
     sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_);
-    if (!shadowing_) {
-      for (engine::GameObject* v : vehicles_) blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), eye_, fog, frustum);
-      blobs_.draw(view_proj, look.blob);
-    }
     if (!transparent_.empty()) {
       use_world();
       glEnable(GL_BLEND);

@@ -9,12 +9,12 @@ namespace window {
 
 glm::mat4 ShadowBox::fit(glm::vec3 eye, glm::vec3 forward, glm::vec3 light_dir) const {
   light_dir = glm::normalize(light_dir);
-  // A ball ahead of the eye, a little below it, where the street is: its radius covers the view's
-  // width at its middle and the bus in front of the camera.
-  glm::vec3 ahead(forward.x, 0.0f, forward.z);
-  ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0.0f, 0.0f, 1.0f);
+  // A ball along the view, so it holds the street in front of a chase camera as well as the ground
+  // under one that looks straight down: its radius covers the view's width at its middle and the
+  // bus in front of the camera.
+  forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : glm::vec3(0.0f, 0.0f, 1.0f);
   const float radius = reach * 0.6f;
-  const glm::vec3 centre = eye + ahead * (reach * 0.45f) - glm::vec3(0.0f, 2.0f, 0.0f);
+  const glm::vec3 centre = eye + forward * (reach * 0.45f);
 
   // Snap the centre to the map's texels in the light's own frame.
   const glm::vec3 up = std::fabs(light_dir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);

@@ -25,27 +25,24 @@ void main() {
 }
 )";
 
-// Four taps a texel apart soften the edge; the map is compared by hand (a depth texture read as a
-// plain one, nearest texel), which GLSL 1.20 and GLSL ES 3.00 both do alike. Near the box's edge
-// the shadow fades out, so the box's border never shows as a line.
+// One comparing tap with linear filtering: the sampler compares the four nearest texels and blends
+// them (GLSL 1.20's shadow2D, GLSL ES 3.00's texture on a sampler2DShadow, which WebGL2 has). Near
+// the box's edge the shadow fades out, so the box's border never shows as a line.
 const char* kReceiver = R"(
 uniform mat4 u_light_vp;
 #ifdef GL_ES
-uniform highp sampler2D u_shadow;
+uniform highp sampler2DShadow u_shadow;
+#define SHADOW_TAP(p) texture(u_shadow, p)
 #else
-uniform sampler2D u_shadow;
+uniform sampler2DShadow u_shadow;
+#define SHADOW_TAP(p) shadow2D(u_shadow, p).r
 #endif
-const float kShadowTexel = 1.0 / 1024.0;
 float sunlit(vec3 world) {
   vec3 s = (u_light_vp * vec4(world, 1.0)).xyz * 0.5 + 0.5;
   vec2 e = abs(s.xy - 0.5) * 2.0;
   float edge = smoothstep(0.85, 1.0, max(max(e.x, e.y), s.z));
-  float z = s.z - 0.0004;
-  float lit = step(z, texture2D(u_shadow, s.xy + vec2(-0.5, -0.5) * kShadowTexel).r);
-  lit += step(z, texture2D(u_shadow, s.xy + vec2(0.5, -0.5) * kShadowTexel).r);
-  lit += step(z, texture2D(u_shadow, s.xy + vec2(-0.5, 0.5) * kShadowTexel).r);
-  lit += step(z, texture2D(u_shadow, s.xy + vec2(0.5, 0.5) * kShadowTexel).r);
-  return mix(lit * 0.25, 1.0, edge);
+  if (edge >= 1.0) return 1.0;
+  return mix(SHADOW_TAP(vec3(s.xy, s.z - 0.0004)), 1.0, edge);
 }
 )";
 
@@ -75,9 +72,11 @@ bool ShadowMap::make() {
   glBindTexture(GL_TEXTURE_2D, depth_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, box_.texels, box_.texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                nullptr);
-  // Nearest: WebGL2 filters no depth texture that is read without comparison.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Compared as it is read, and the four results blended: a soft edge for one tap.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -276,3 +276,61 @@ TEST_F(WindowFrontEndTest, MemoryPicksTheTierAndQualityAlsoForAStartedScene) {
     EXPECT_NE(r.out.find(c.quality), std::string::npos) << c.memory << "\n" << r.out;
   }
 }
+
+// Seen from straight above under a day sky: a tower's sun shadow falls on the ground at the high
+// tier only, and a vehicle (a rigid body with a solid box, nothing drawn) leaves a dark patch at the
+// low tier only, where no shadow map is drawn.
+TEST_F(WindowFrontEndTest, TheSunCastsAtTheHighTierAndVehiclesLeaveAPatchAtTheLowTier) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  write("build.json", R"({"scenes": ["Shot"]})");
+  write("scenes/Shot.json", R"({
+  "sky": "Sky",
+  "materials": {
+    "Sky": {"color": [0.55, 0.75, 0.95]},
+    "Ground": {"color": [0.8, 0.8, 0.8]},
+    "Tower": {"color": [0.6, 0.6, 0.6]}
+  },
+  "objects": [
+    {"name": "Eye", "position": [0, 30, 0], "rotation": [90, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Ground", "components": [{"type": "Renderer", "shape": "plane", "material": "Ground", "size": [80, 1, 80]}]},
+    {"name": "Tower", "position": [0, 4, 0], "components": [{"type": "Renderer", "shape": "box", "material": "Tower", "size": [2, 8, 2]}]},
+    {"name": "Car", "position": [-10, 0, 5], "components": [{"type": "RigidBody", "kinematic": true},
+                                                         {"type": "BoxCollider", "size": [2, 1.4, 4], "center": [0, 0.7, 0]}]}
+  ]
+})");
+  const std::string xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+  // Ground points as pixels of a 640x360 picture: +x to the right, +z up the picture.
+  auto pixel = [](float x, float z) {
+    const float k = 180.0f / (30.0f * 0.57735f);
+    return std::array<int, 2>{320 + static_cast<int>(x * k), 180 - static_cast<int>(z * k)};
+  };
+  auto brightness = [&](const Image& im, float x, float z) {
+    const auto p = pixel(x, z);
+    int sum = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const auto c = im.at(p[0] + dx, p[1] + dy);
+        sum += c[0] + c[1] + c[2];
+      }
+    return sum / 75;
+  };
+  for (const int memory : {1024, 8000}) {
+    const fs::path bmp = dir_ / ("shot" + std::to_string(memory) + ".bmp");
+    const Result r =
+        run(xvfb + busline("--window 640x360 --memory " + std::to_string(memory) + " --screenshot " + quoted(bmp) + " --after 0.3"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Image im = read_bmp(bmp);
+    ASSERT_EQ(im.width, 640);
+    const bool high = memory > 5000;
+    // The sun comes from -x -z, high up: the tower's shadow lies towards +x +z of it.
+    const int shade = brightness(im, 1.9f, 3.0f), sunny = brightness(im, -1.9f, -3.0f);
+    const int patch = brightness(im, -10.0f, 5.0f), bare = brightness(im, 10.0f, 5.0f);
+    if (high) {
+      EXPECT_LT(shade, sunny * 3 / 4) << "the tower's shadow at the high tier";
+      EXPECT_NEAR(patch, bare, 6) << "no patch where the sun casts";
+    } else {
+      EXPECT_NEAR(shade, sunny, 6) << "no shadow map at the low tier";
+      EXPECT_LT(patch, bare * 3 / 4) << "the patch under the vehicle at the low tier";
+    }
+  }
+}
