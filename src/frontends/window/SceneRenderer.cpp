@@ -22,10 +22,11 @@ namespace window {
 namespace {
 
 // Lighting per vertex is exact on the flat faces that make most of a level and cheaper per pixel;
-// per-pixel lighting only rounds the curved ones better.
+// per-pixel lighting only rounds the curved ones better. The middle tier draws the 3D view at three
+// quarters of the window's size (the UI stays at full size and sharp): a little softer, far fewer pixels.
 const QualityPreset kPresets[3] = {
     {0.6f, 0, false, 12, Filtering::bilinear},
-    {1.0f, 0, false, 24, Filtering::mipmapped},
+    {0.75f, 0, false, 24, Filtering::mipmapped},
     {1.0f, 4, true, 40, Filtering::anisotropic},
 };
 
