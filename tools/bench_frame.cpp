@@ -289,23 +289,23 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
   return run;
 }
 
-void floor_report(const std::filesystem::path& data, int kFrames, const std::string& only) {
-  constexpr int kCars = 32;
+void floor_report(const std::filesystem::path& data, int frames, const std::string& only, int cars) {
   std::printf("\nfloor: level 9, tier 2, %d frames, thread CPU time; bare = a Bullet world cloned from the level's,\n"
               "same ray casts\n",
-              kFrames);
+              frames);
   for (const char* scene : {"Gameplay", "Gameplay_Pick_Drop"}) {
     if (!only.empty() && only != scene) continue;
-    const FloorRun base = run_floor(data, scene, 9, 0, kFrames);
-    const FloorRun more = run_floor(data, scene, 9, kCars, kFrames);
+    const FloorRun base = run_floor(data, scene, 9, 0, frames);
+    const FloorRun more = cars > 0 ? run_floor(data, scene, 9, cars, frames) : base;
     std::printf("%-20s live objects %d, bodies %d, static boxes and triggers %d, ray casts %d a frame\n", scene,
                 base.live_objects, base.bodies, base.statics, base.rays);
     std::printf("  engine  %7.1f us mean %7.1f us p99\n", base.engine.mean, base.engine.p99);
     std::printf("  bare    %7.1f us mean %7.1f us p99\n", base.bare.mean, base.bare.p99);
     std::printf("  ratio to bare physics: %.2f\n", base.engine.mean / base.bare.mean);
-    const double car_engine = (more.engine.mean - base.engine.mean) / kCars;
-    const double car_bare = (more.bare.mean - base.bare.mean) / kCars;
-    std::printf("  per added traffic car (%d added): engine %.2f us, bare %.2f us, ratio %.2f\n", kCars, car_engine,
+    if (cars == 0) continue;
+    const double car_engine = (more.engine.mean - base.engine.mean) / cars;
+    const double car_bare = (more.bare.mean - base.bare.mean) / cars;
+    std::printf("  per added traffic car (%d added): engine %.2f us, bare %.2f us, ratio %.2f\n", cars, car_engine,
                 car_bare, car_bare > 0.0 ? car_engine / car_bare : 0.0);
   }
 }
@@ -343,11 +343,14 @@ int main(int argc, char** argv) {
   bool table = true;
   int floor_frames = 1200;
   std::string only;  // one scene of the floor run
+  int cars = 32;     // added for the cost per car; 0 leaves that run out
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0)
       table = false;
     else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
       floor_frames = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--cars") == 0 && i + 1 < argc)
+      cars = std::max(0, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
       only = argv[++i];
     else
@@ -355,7 +358,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (table) level_table(data);
-    floor_report(data, floor_frames, only);
+    floor_report(data, floor_frames, only, cars);
   } catch (const engine::LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -4,6 +4,14 @@
 
 namespace driving {
 
+namespace {
+std::vector<DriveButton*> g_all;
+}  // namespace
+
+DriveButton::DriveButton() { g_all.push_back(this); }
+DriveButton::~DriveButton() { std::erase(g_all, this); }
+const std::vector<DriveButton*>& DriveButton::all() { return g_all; }
+
 void DriveButton::describe(engine::Describe<DriveButton>& d) {
   d.field("action", &DriveButton::action).field("held", &DriveButton::held).field("value", &DriveButton::value);
 }

@@ -19,23 +19,49 @@ DriveInput DriveInput::keyboard, DriveInput::tilt;
 DriveKeys DriveKeys::held;
 
 namespace {
+void add_button(const DriveButton& b, DriveInput& in) {
+  if (b.action == "gas")
+    in.throttle += 1.0f;
+  else if (b.action == "brake")
+    in.brake += 1.0f;
+  else if (b.action == "left")
+    in.steer -= 1.0f;
+  else if (b.action == "right")
+    in.steer += 1.0f;
+  else if (b.action == "steer")
+    in.steer += b.value;
+}
+
 void add_buttons(const engine::GameObject& o, DriveInput& in) {
   for (const engine::GameObject* c : o.children()) {
     if (!c->active_self()) continue;
-    if (const auto* b = c->get<DriveButton>(); b && b->held && b->enabled()) {
-      if (b->action == "gas")
-        in.throttle += 1.0f;
-      else if (b->action == "brake")
-        in.brake += 1.0f;
-      else if (b->action == "left")
-        in.steer -= 1.0f;
-      else if (b->action == "right")
-        in.steer += 1.0f;
-      else if (b->action == "steer")
-        in.steer += b->value;
-    }
+    if (const auto* b = c->get<DriveButton>(); b && b->held && b->enabled()) add_button(*b, in);
     add_buttons(*c, in);
   }
+}
+
+// Whether the walk from `top` reaches `o`: below it, every object on the way switched on.
+bool reached(const engine::GameObject& o, const engine::GameObject& top) {
+  if (&o == &top) return false;
+  for (const engine::GameObject* x = &o; x != &top; x = x->parent())
+    if (!x || !x->active_self()) return false;
+  return true;
+}
+
+// What the walk below the controls object would add. Only held buttons add anything, and mostly
+// none or one is: that one goes straight in; with more, the walk keeps their sum in its order.
+void add_held(const engine::GameObject& controls, DriveInput& in) {
+  const DriveButton* only = nullptr;
+  for (const DriveButton* b : DriveButton::all()) {
+    if (!b->held || !b->enabled() || !reached(b->object(), controls)) continue;
+    if (b->object().get<DriveButton>() != b) continue;  // the walk takes an object's first button
+    if (only) {
+      add_buttons(controls, in);
+      return;
+    }
+    only = b;
+  }
+  if (only) add_button(*only, in);
 }
 }  // namespace
 
@@ -61,7 +87,7 @@ DriveInput gather_input() {
     in.steer += DriveInput::tilt.steer;
   }
   for (const DriveControls* c : controls)
-    if (c->is_live()) add_buttons(c->object(), in);
+    if (c->is_live()) add_held(c->object(), in);
   in.throttle = std::clamp(in.throttle, 0.0f, 1.0f);
   in.brake = std::clamp(in.brake, 0.0f, 1.0f);
   in.steer = std::clamp(in.steer, -1.0f, 1.0f);

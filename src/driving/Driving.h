@@ -134,6 +134,10 @@ class CameraButton : public engine::Component {
 class DriveButton : public engine::Component {
  public:
   static void describe(engine::Describe<DriveButton>& d);
+  DriveButton();
+  ~DriveButton() override;
+  // Every button that exists, so the input is summed from the held ones without a walk.
+  static const std::vector<DriveButton*>& all();
   std::string action;
   bool held = false;
   float value = 0.0f;  // -1 at its left edge .. 1 at its right, while held

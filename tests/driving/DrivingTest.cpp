@@ -241,6 +241,38 @@ TEST_F(DrivingTest, InputSumsKeyboardTiltAndHeldLiveButtons) {
   EXPECT_EQ(driving::gather_input().throttle, 0.0f);
 }
 
+TEST_F(DrivingTest, AHeldButtonCountsOnlyWhereTheControlsReachIt) {
+  auto& controls = scene().create_object("allconttrol");
+  add<driving::DriveControls>(controls);
+  auto& panel = scene().create_object("Wheel", &scene().create_object("Panel", &controls));
+  auto& wheel = add<driving::DriveButton>(panel);
+  wheel.action = "steer";
+  wheel.value = 0.3f;
+  auto& on_controls = add<driving::DriveButton>(controls);
+  auto& elsewhere = add<driving::DriveButton>(scene().create_object("Elsewhere"));
+  auto& second = add<driving::DriveButton>(panel);  // the object's second button: the walk takes its first
+  for (auto* b : {&on_controls, &elsewhere, &second}) b->action = "gas";
+  frames(1);
+  struct Case {
+    driving::DriveButton* held;
+    float steer, throttle;
+  };
+  for (const Case& c : {Case{&wheel, 0.3f, 0.0f}, Case{&on_controls, 0.0f, 0.0f}, Case{&elsewhere, 0.0f, 0.0f},
+                        Case{&second, 0.0f, 0.0f}}) {
+    for (auto* b : {&wheel, &on_controls, &elsewhere, &second}) b->held = b == c.held;
+    const DriveInput in = driving::gather_input();
+    EXPECT_FLOAT_EQ(in.steer, c.steer) << c.held->object().name();
+    EXPECT_FLOAT_EQ(in.throttle, c.throttle) << c.held->object().name();
+  }
+  panel.parent()->set_active(false);
+  wheel.held = true;  // a stale flag under an off parent
+  EXPECT_EQ(driving::gather_input().steer, 0.0f);
+  panel.parent()->set_active(true);
+  wheel.set_enabled(false);
+  wheel.held = true;  // and on a switched-off button
+  EXPECT_EQ(driving::gather_input().steer, 0.0f);
+}
+
 TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
   auto& controls = scene().create_object("allconttrol");
   for (const char* name : {"Buttons", "Tilt", "Wheel", "Joystick", "Pause"})
