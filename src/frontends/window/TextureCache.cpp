@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -71,18 +72,27 @@ GLuint TextureCache::get(const std::string& name) {
   return tex;
 }
 
-GLuint TextureCache::load_file(const std::string& name) {
-  // Only plain relative names inside the data folder: a scene file cannot reach other files.
+std::optional<std::filesystem::path> data_image_path(const std::filesystem::path& data, const std::string& name) {
   const std::filesystem::path rel(name);
-  const bool plain = rel.is_relative() && std::none_of(rel.begin(), rel.end(), [](const auto& part) { return part == ".."; });
-  std::ifstream in(data_ / rel, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (rel.empty() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
+  for (const auto& part : rel)
+    if (part == "..") return std::nullopt;
+  return data / rel;
+}
+
+GLuint TextureCache::load_file(const std::string& name) {
+  const auto file = data_image_path(data_, name);
+  std::vector<unsigned char> bytes;
+  if (file) {
+    std::ifstream in(*file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   int w = 0, h = 0, n = 0;
-  unsigned char* px = plain && !bytes.empty()
-                          ? stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4)
-                          : nullptr;
+  unsigned char* px =
+      bytes.empty() ? nullptr : stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!px) {
-    std::fprintf(stderr, "busline: the image %s cannot be read; drawn white\n", (data_ / rel).string().c_str());
+    std::fprintf(stderr, "busline: the image \"%s\" is not a readable PNG file inside %s; drawn white\n", name.c_str(),
+                 data_.string().c_str());
     textures_.emplace(name, 0);
     return white();
   }

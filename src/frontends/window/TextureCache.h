@@ -1,6 +1,7 @@
 // The generated textures on the GPU, made on first use by name and shared by the 3D view and the UI.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +17,10 @@ enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
 // The next smaller mipmap level: each pixel the rounded average of a 2x2 block, no side below 1 (a
 // side of 1 averages its pixels with themselves).
 Pixels half_size(const Pixels& p);
+
+// The file of a scene's image name inside the data folder; none for a name that could reach outside
+// it (absolute, or with a ".." part).
+std::optional<std::filesystem::path> data_image_path(const std::filesystem::path& data, const std::string& name);
 
 class TextureCache {
  public:

@@ -1,4 +1,5 @@
-// The mipmap levels made on the CPU: sizes down to 1x1 and the rounded 2x2 average.
+// The mipmap levels made on the CPU: sizes down to 1x1 and the rounded 2x2 average; image names
+// that stay inside the data folder.
 #include "frontends/window/TextureCache.h"
 
 #include <gtest/gtest.h>
@@ -53,3 +54,11 @@ TEST(TextureCacheTest, AGeneratedTextureHalvesDownToOnePixel) {
 }
 
 }  // namespace
+
+TEST(TextureCacheTest, ImageNamesStayInsideTheDataFolder) {
+  const std::filesystem::path data = "/game/data";
+  EXPECT_EQ(window::data_image_path(data, "images/logo.png"), data / "images/logo.png");
+  EXPECT_EQ(window::data_image_path(data, "images/./icons/play.png"), data / "images/./icons/play.png");
+  for (const char* outside : {"../secret.png", "images/../../secret.png", "/etc/secret.png", "images/..", ""})
+    EXPECT_FALSE(window::data_image_path(data, outside).has_value()) << outside;
+}
