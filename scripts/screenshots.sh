@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the game under Xvfb, at 1280x720 and 2400x1080, and a contact sheet of each size
-# in docs/screenshots/: the menus, the garage with each bus, a boarding and a drop-off, and every
-# level of both modes at its start and while the level pilot drives it.
+# in docs/screenshots/: the menus (and the loading panel with the logo), the garage with each bus, a
+# boarding and a drop-off, and every level of both modes at its start and while the level pilot
+# drives it.
 #   scripts/screenshots.sh [OUT_DIR]     (shots go to OUT_DIR, default build/screenshots)
 source "$(dirname "$0")/common.sh"
 PACKAGES+=(imagemagick)
@@ -14,8 +15,9 @@ JOBS="${JOBS:-4}"
 
 # name | seconds | arguments
 shots() {
-  echo "menu-main|3|--scene Mainmenu"
-  echo "menu-modes|2|--scene Mode%20Selection"
+  echo "menu-loading|1|--scene Mainmenu"
+  echo "menu-main|4|--scene Mainmenu"
+  echo "menu-modes|4|--scene Mode%20Selection"
   echo "menu-track-levels|2|--scene Level%20Selection_Dangrous%20Track"
   echo "menu-pickdrop-levels|2|--scene Level%20Selection_Pick%20and%20Drop"
   local clicks=""
