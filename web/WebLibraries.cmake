@@ -26,6 +26,13 @@ add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=4MB)
 
 function(busline_web_targets)
+  # The library headers nearly every source includes, parsed once per target instead of once per
+  # file: most of a cold build's compile time went to them.
+  foreach(t busline_engine busline_game busline_window)
+    target_precompile_headers(${t} PRIVATE <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
+      <glm/gtc/matrix_transform.hpp> <algorithm> <filesystem> <functional> <map> <memory> <optional>
+      <string> <vector>)
+  endforeach()
   # The game in the browser: one frame per animation frame, the scene files preloaded, saves on IndexedDB.
   target_link_options(busline PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web
     -lidbfs.js -sEXPORTED_RUNTIME_METHODS=[FS,ccall,cwrap,UTF8ToString] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
@@ -39,7 +46,8 @@ function(busline_web_targets)
   add_executable(busline_node src/app/main.cpp)
   target_link_libraries(busline_node PRIVATE busline_game busline_engine)
   target_compile_options(busline_node PRIVATE ${BUSLINE_WARNINGS})
+  # Linked at -O1: the test runner skips the whole-program pass over the wasm that the game gets.
   target_link_options(busline_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-    -sWASM_ASYNC_COMPILATION=0 "--pre-js=${CMAKE_SOURCE_DIR}/web/node_env.js")
+    -sWASM_ASYNC_COMPILATION=0 "--pre-js=${CMAKE_SOURCE_DIR}/web/node_env.js" -O1)
   set_target_properties(busline_node PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_env.js)
 endfunction()

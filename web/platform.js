@@ -6,6 +6,7 @@ mergeInto(LibraryManager.library, {
   // SDL's audio for the browser calls these two of emscripten's helpers.
   busline_js_sync_saves__deps: ['$autoResumeAudioContext', '$dynCall'],
   busline_js_sync_saves: function () {
+    if (Module['bl_saves_unread']) return;
     var s = Module['bl_saves'] || (Module['bl_saves'] = { running: false, again: false, done: 0, asked: 0 });
     s.asked++;
     if (s.running) {

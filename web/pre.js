@@ -6,7 +6,12 @@ Module['preRun'].push(function () {
   FS.mount(IDBFS, {}, '/saves');
   addRunDependency('busline-saves');
   FS.syncfs(true, function (err) {
-    if (err) console.warn('busline: reading the saves from IndexedDB failed: ' + err);
+    // Saves that could not be read must not be overwritten by a fresh store: this session's
+    // writes stay in memory only.
+    if (err) {
+      console.warn('busline: reading the saves from IndexedDB failed, so none are written back: ' + err);
+      Module['bl_saves_unread'] = true;
+    }
     removeRunDependency('busline-saves');
   });
 });

@@ -1,9 +1,9 @@
 // The phone build end to end in headless Chromium, as a phone held sideways: taps through the
 // splash, main menu (choosing the tilt scheme), garage, mode screen and level list into track
 // level 1, finds the steer buttons a phone without a tilt sensor gets, holds GAS and sees the bus
-// move, finishes the level through the page's test hooks, goes back to the menu, reloads and finds
-// the cash and the unlocked level 2 still there, then again with the server gone (the service
-// worker's copy). Screenshots go to the artifacts folder.
+// move, pauses with the browser's back button, finishes the level through the page's test hooks,
+// goes back to the menu, reloads and finds the cash and the unlocked level 2 still there, then
+// again with the server gone (the service worker's copy). Screenshots go to the artifacts folder.
 // usage: node e2e.js BUILD_DIR ARTIFACTS_DIR
 'use strict';
 const fs = require('fs');
@@ -130,6 +130,16 @@ async function main() {
     await page.touchscreen.touchEnd();
     const speed = await test(() => window.buslineTest.speed());
     step(`moved ${(await test(() => window.buslineTest.moved())).toFixed(1)} m, at ${speed.toFixed(1)} km/h`);
+
+    step('the browser\'s back button pauses the level, and the page stays');
+    const t0 = Date.now();
+    await test(() => history.back());
+    await control('Resume', 30);
+    step(`paused after ${Date.now() - t0} ms`);
+    await screenshot('paused');
+    if ((await test(() => window.buslineTest.scene())) !== 'Gameplay') throw new Error('back left the level');
+    await tap('Resume');
+    await waitFor('the pause panel to close', () => !window.Module.UTF8ToString(window.Module._busline_test_controls()).includes('"Resume"'), 10);
 
     step('finish the level through the test hooks');
     if (!(await test(() => window.buslineTest.enter('Pick')))) throw new Error('no pick-up zone on track level 1');
