@@ -1,5 +1,6 @@
-// Generates the menus' images of data/images/ from code: the BUSLINE logo and the button icons.
-//   busline_art OUT_DIR        writes OUT_DIR/logo.png and OUT_DIR/icons/NAME.png
+// Generates the menus' images of data/images/ from code: the BUSLINE logo, the garage's poster and
+// the button icons.
+//   busline_art OUT_DIR        writes OUT_DIR/logo.png, OUT_DIR/poster.png and OUT_DIR/icons/NAME.png
 //   busline_art --check DIR    exits 1, naming each image in DIR that is not this program's output
 // Shapes are signed distance fields (negative inside), so every edge is anti-aliased at any size.
 // Icons are white on transparent with a soft shadow: the scene's Image colour tints them.
@@ -179,6 +180,39 @@ struct Art {
   std::vector<unsigned char> rgba;
 };
 
+const vec4 kNavy(0.06f, 0.1f, 0.2f, 1.0f);
+const vec4 kShadow(0.0f, 0.0f, 0.0f, 0.45f);
+
+Sdf shifted(const Sdf& f, vec2 by) {
+  return [f, by](vec2 p) { return f(p - by); };
+}
+
+// A blue bus side on, facing right, 300 x 136 units about `bus_c`, with its shadow and outline.
+void paint_bus(Canvas& cv, vec2 bus_c) {
+  auto bus_body = [&](vec2 p) { return box(p, bus_c, {150, 44}, 18); };
+  auto bus_windows = [&](vec2 p) {
+    float d = 1e9f;
+    for (int k = 0; k < 5; ++k) d = std::min(d, box(p, bus_c + vec2(-110.0f + 48.0f * static_cast<float>(k), -12), {19, 18}, 5));
+    return std::min(d, box(p, bus_c + vec2(128, -12), {18, 18}, 5));
+  };
+  auto wheels = [&](vec2 p) { return std::min(circle(p, bus_c + vec2(-90, 44), 24), circle(p, bus_c + vec2(90, 44), 24)); };
+  auto hubs = [&](vec2 p) { return std::min(circle(p, bus_c + vec2(-90, 44), 9), circle(p, bus_c + vec2(90, 44), 9)); };
+
+  const vec4 navy = kNavy, shadow = kShadow;
+  cv.paint(shifted(bus_body, {6, 9}), shadow, 14);
+  cv.paint([&](vec2 p) { return std::min(bus_body(p), wheels(p)) - 7; }, navy);
+  cv.paint(bus_body, [&](vec2 p) {
+    const float t = glm::clamp((p.y - bus_c.y + 44.0f) / 88.0f, 0.0f, 1.0f);
+    return glm::mix(vec4(0.35f, 0.75f, 1.0f, 1), vec4(0.1f, 0.45f, 0.85f, 1), t);
+  });
+  cv.paint([&](vec2 p) { return box(p, bus_c + vec2(0, 20), {150, 4}); }, vec4(1, 1, 1, 0.85f));
+  cv.paint(bus_windows, vec4(0.08f, 0.14f, 0.26f, 1));
+  cv.paint([&](vec2 p) { return std::max(bus_windows(p), p.y - bus_c.y + 20.0f); }, vec4(1, 1, 1, 0.18f));
+  cv.paint([&](vec2 p) { return circle(p, bus_c + vec2(143, 20), 6); }, vec4(1.0f, 0.95f, 0.6f, 1));
+  cv.paint(wheels, vec4(0.1f, 0.1f, 0.12f, 1));
+  cv.paint(hubs, vec4(0.8f, 0.82f, 0.86f, 1));
+}
+
 // ---- the logo: BUSLINE in a rounded, leaning stroke font over a road, with a bus on it ----
 
 Art logo() {
@@ -210,37 +244,15 @@ Art logo() {
     const float cx = std::floor(p.x / period) * period + period / 2;
     return std::max(box(p, {cx, road_y}, {18, 4}, 4), road(p) + 8.0f);
   };
-  // The bus, side on, driving left to right on the road's right part.
-  const vec2 bus_c(765, 248 + dy);
-  auto bus_body = [&](vec2 p) { return box(p, bus_c, {150, 44}, 18); };
-  auto bus_windows = [&](vec2 p) {
-    float d = 1e9f;
-    for (int k = 0; k < 5; ++k) d = std::min(d, box(p, bus_c + vec2(-110.0f + 48.0f * static_cast<float>(k), -12), {19, 18}, 5));
-    return std::min(d, box(p, bus_c + vec2(128, -12), {18, 18}, 5));
-  };
-  auto wheels = [&](vec2 p) { return std::min(circle(p, bus_c + vec2(-90, 44), 24), circle(p, bus_c + vec2(90, 44), 24)); };
-  auto hubs = [&](vec2 p) { return std::min(circle(p, bus_c + vec2(-90, 44), 9), circle(p, bus_c + vec2(90, 44), 9)); };
-
-  const vec4 navy(0.06f, 0.1f, 0.2f, 1.0f);
-  const vec4 shadow(0.0f, 0.0f, 0.0f, 0.45f);
-  auto shifted = [](const Sdf& f, vec2 by) { return [f, by](vec2 p) { return f(p - by); }; };
+  const vec4 navy = kNavy, shadow = kShadow;
   // Shadows, outlines, then fills, so each outline frames its own shape.
   cv.paint(shifted(road, {6, 9}), shadow, 14);
   cv.paint([&](vec2 p) { return road(p) - 6; }, navy);
   cv.paint(road, vec4(0.2f, 0.22f, 0.26f, 1));
   cv.paint(dashes, vec4(1.0f, 0.85f, 0.3f, 1));
-  cv.paint(shifted(bus_body, {6, 9}), shadow, 14);
-  cv.paint([&](vec2 p) { return std::min(bus_body(p), wheels(p)) - 7; }, navy);
-  cv.paint(bus_body, [&](vec2 p) {
-    const float t = glm::clamp((p.y - bus_c.y + 44.0f) / 88.0f, 0.0f, 1.0f);
-    return glm::mix(vec4(0.35f, 0.75f, 1.0f, 1), vec4(0.1f, 0.45f, 0.85f, 1), t);
-  });
-  cv.paint([&](vec2 p) { return box(p, bus_c + vec2(0, 20), {150, 4}); }, vec4(1, 1, 1, 0.85f));
-  cv.paint(bus_windows, vec4(0.08f, 0.14f, 0.26f, 1));
-  cv.paint([&](vec2 p) { return std::max(bus_windows(p), p.y - bus_c.y + 20.0f); }, vec4(1, 1, 1, 0.18f));
-  cv.paint([&](vec2 p) { return circle(p, bus_c + vec2(143, 20), 6); }, vec4(1.0f, 0.95f, 0.6f, 1));
-  cv.paint(wheels, vec4(0.1f, 0.1f, 0.12f, 1));
-  cv.paint(hubs, vec4(0.8f, 0.82f, 0.86f, 1));
+  // The bus, side on, driving left to right on the road's right part.
+  const vec2 bus_c(765, 248 + dy);
+  paint_bus(cv, bus_c);
   // Speed lines behind the bus.
   cv.paint([&](vec2 p) { return stroke(p, {bus_c + vec2(-230, -22), bus_c + vec2(-170, -22)}, 4); }, vec4(1, 1, 1, 0.7f));
   cv.paint([&](vec2 p) { return stroke(p, {bus_c + vec2(-260, 2), bus_c + vec2(-174, 2)}, 4); }, vec4(1, 1, 1, 0.7f));
@@ -257,6 +269,36 @@ Art logo() {
   // A shine across the upper half of each stroke.
   cv.paint([&](vec2 p) { return std::max(letters(p) + 7.0f, p.y - (top + 40.0f)); }, vec4(1, 1, 1, 0.35f));
   return {"logo.png", cv.w, cv.h, cv.bytes(glm::vec3(navy))};
+}
+
+// ---- the garage's poster: the bus at dusk in front of a skyline ----
+
+Art poster() {
+  constexpr float W = 512.0f, H = 320.0f;
+  Canvas cv(512, 320, W);
+  const vec2 mid(W / 2, H / 2);
+  cv.paint([&](vec2 p) { return box(p, mid, mid); }, [&](vec2 p) {
+    const float t = glm::clamp(p.y / 250.0f, 0.0f, 1.0f);
+    return glm::mix(vec4(0.18f, 0.2f, 0.45f, 1), vec4(1.0f, 0.6f, 0.3f, 1), t * t);
+  });
+  cv.paint([](vec2 p) { return circle(p, {410, 120}, 46); }, vec4(1.0f, 0.86f, 0.52f, 1));
+  cv.paint([](vec2 p) {
+    float d = 1e9f;
+    const float heights[] = {70, 110, 84, 140, 96, 60, 124, 88, 104, 72};
+    for (int k = 0; k < 10; ++k) {
+      const float h = heights[k], x = 26.0f + 52.0f * static_cast<float>(k);
+      d = std::min(d, box(p, {x, 252 - h / 2}, {23, h / 2}));
+    }
+    return d;
+  }, vec4(0.2f, 0.12f, 0.3f, 1));
+  cv.paint([&](vec2 p) { return box(p, {W / 2, 286}, {W / 2, 36}); }, vec4(0.14f, 0.14f, 0.18f, 1));
+  cv.paint([](vec2 p) {
+    const float cx = std::floor(p.x / 64.0f) * 64.0f + 32.0f;
+    return box(p, {cx, 300}, {16, 3}, 3);
+  }, vec4(1.0f, 0.85f, 0.3f, 1));
+  paint_bus(cv, {236, 228});
+  cv.paint([&](vec2 p) { return -box(p, mid, mid - vec2(10), 8); }, kNavy);
+  return {"poster.png", cv.w, cv.h, cv.bytes(glm::vec3(kNavy))};
 }
 
 // ---- icons: 128 design units square ----
@@ -378,6 +420,7 @@ std::vector<Art> icons() {
 
 std::vector<Art> everything() {
   std::vector<Art> all = icons();
+  all.insert(all.begin(), poster());
   all.insert(all.begin(), logo());
   return all;
 }
