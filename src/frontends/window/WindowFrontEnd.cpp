@@ -8,8 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "driving/LevelPilot.h"
 #include "engine/Engine.h"
@@ -53,6 +57,31 @@ struct SdlSession {
   }
 };
 
+// Runs `work` on a thread of its own where threads can start (else at once), joined at the latest
+// when it goes.
+class FirstScene {
+ public:
+  explicit FirstScene(const std::function<void()>& work) {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    try {
+      thread_ = std::thread(work);
+      return;
+    } catch (const std::system_error&) {
+    }
+#endif
+    work();
+  }
+  ~FirstScene() { join(); }
+  FirstScene(const FirstScene&) = delete;
+  FirstScene& operator=(const FirstScene&) = delete;
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 struct FrameStats {
   long frames = 0;
   long steps = 0;
@@ -79,8 +108,11 @@ std::vector<std::uint8_t> read_window(int w, int h) {
 
 class Loop {
  public:
-  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, SdlAudio* audio)
-      : opt_(opt), eng_(eng), sdl_(sdl), audio_(audio) {}
+  // `stepped`: the first step was taken while the window opened; the first frame takes none.
+  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, SdlAudio* audio, bool stepped = false)
+      : opt_(opt), eng_(eng), sdl_(sdl), audio_(audio), lag_(stepped ? 0.0 : kStep) {
+    stats_.steps = stepped ? 1 : 0;
+  }
 
   // Sets up drawing; false (with the exit status set) when it cannot start.
   bool start() {
@@ -380,16 +412,41 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
       return 2;
     }
   }
-  try {
-    eng->load_now(first);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "busline: %s\n", e.what());
-    return 1;
-  }
+  // The first scene loads, and the game takes its first step (the splash hands over to the main
+  // menu), on a worker while this thread opens the window and the GL context, which is most of a
+  // start-up. One thread at a time uses the engine: this one again only once the worker is joined.
+  const bool step_ahead = opt.bench != Options::Bench::scene;
+  std::exception_ptr load_error, step_error;
+  auto load_first = [&] {
+    try {
+      eng->load_now(first);
+    } catch (...) {
+      load_error = std::current_exception();
+      return;
+    }
+    if (step_ahead) try {
+        eng->step(kStep);
+      } catch (...) {
+        step_error = std::current_exception();
+      }
+  };
+  FirstScene loading(load_first);
+  // A bad scene file is what is reported, with a display or without one.
+  auto joined = [&] {
+    loading.join();
+    if (!load_error) return true;
+    try {
+      std::rethrow_exception(load_error);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "busline: %s\n", e.what());
+    }
+    return false;
+  };
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "busline: cannot start SDL video: %s\n", SDL_GetError());
+    const std::string err = SDL_GetError();
+    if (joined()) std::fprintf(stderr, "busline: cannot start SDL video: %s\n", err.c_str());
     return 1;
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -415,20 +472,24 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   sdl.window = SDL_CreateWindow("Busline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
-    std::fprintf(stderr, "busline: cannot open a window: %s\n", SDL_GetError());
+    const std::string err = SDL_GetError();
+    if (joined()) std::fprintf(stderr, "busline: cannot open a window: %s\n", err.c_str());
     return 1;
   }
   sdl.context = SDL_GL_CreateContext(sdl.window);
   if (!sdl.context) {
-    std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", SDL_GetError());
+    const std::string err = SDL_GetError();
+    if (joined()) std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", err.c_str());
     return 1;
   }
+  if (!joined()) return 1;
+  if (step_error) std::rethrow_exception(step_error);
   if (opt.bench == Options::Bench::scene) {
     Loop loop(opt, *eng, sdl, sdl_audio);
     const int status = bench_scene(opt, *eng, sdl.window);
     return status;
   }
-  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, sdl_audio);
+  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, sdl_audio, step_ahead);
   Loop& loop = *session->loop;
   if (!loop.start()) return loop.status();
 #ifdef __EMSCRIPTEN__
