@@ -379,49 +379,55 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   // No home folder known: nothing is written to a folder the player never chose.
   cfg.store_options.memory_only = opt.save.empty();
   if (!opt.save.empty()) cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
-  try {
-    eng = std::make_unique<engine::Engine>(cfg);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "busline: %s\n", e.what());
-    return 1;
-  }
-  auto platform = std::make_unique<WindowPlatform>();
-  platform->memory_mb = opt.memory_mb;
-  eng->set_platform(std::move(platform));
-  eng->set_adverts(std::make_unique<WindowAdverts>());
-  // Sound comes before the first scene, whose sources may play as it wakes.
+  // Sound comes before the first scene, whose sources may play as it wakes (SDL on this thread).
   std::unique_ptr<engine::AudioBackend> audio = SdlAudio::open();
   auto* sdl_audio = dynamic_cast<SdlAudio*>(audio.get());
-  eng->set_audio(std::move(audio));
 
-  // The first scene loads before any window opens, so a bad scene file is reported without a display.
-  const std::string first = !opt.scene.empty()           ? opt.scene
-                            : eng->build().scenes.empty() ? std::string()
-                                                          : eng->build().scenes.front();
-  if (first.empty()) {
-    std::fprintf(stderr, "busline: %s lists no scenes\n", (opt.data_dir / "build.json").string().c_str());
-    return 1;
-  }
-  if (before_first_scene) before_first_scene();
-  for (const auto& [name, value] : opt.sets) {
-    const auto dot = name.find('.');
-    const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));
-    const engine::FieldInfo* f = info ? info->field(name.substr(dot + 1)) : nullptr;
-    if (!f || !f->is_static || !f->write_number || !f->write_number(nullptr, value)) {
-      std::fprintf(stderr, "busline: --set: %s is not a number in the game state\n", name.c_str());
-      return 2;
-    }
-  }
-  // The first scene loads, and the game takes its first step (the splash hands over to the main
-  // menu), on a worker while this thread opens the window and the GL context, which is most of a
-  // start-up. One thread at a time uses the engine: this one again only once the worker is joined.
+  // The engine starts, the first scene loads and the game takes its first step (the splash hands
+  // over to the main menu) on a worker while this thread starts SDL's video and loads the GL driver,
+  // which is most of a start-up. One thread at a time uses the engine: this one again only once the
+  // worker is joined. What stops the start is reported by then, before any error of the display.
   const bool step_ahead = opt.bench != Options::Bench::scene;
-  std::exception_ptr load_error, step_error;
+  int start_status = 0;
+  std::string start_error;
+  std::exception_ptr step_error;
   auto load_first = [&] {
     try {
+      eng = std::make_unique<engine::Engine>(cfg);
+    } catch (const std::exception& e) {
+      start_status = 1;
+      start_error = e.what();
+      return;
+    }
+    auto platform = std::make_unique<WindowPlatform>();
+    platform->memory_mb = opt.memory_mb;
+    eng->set_platform(std::move(platform));
+    eng->set_adverts(std::make_unique<WindowAdverts>());
+    eng->set_audio(std::move(audio));
+    const std::string first = !opt.scene.empty()           ? opt.scene
+                              : eng->build().scenes.empty() ? std::string()
+                                                            : eng->build().scenes.front();
+    if (first.empty()) {
+      start_status = 1;
+      start_error = (opt.data_dir / "build.json").string() + " lists no scenes";
+      return;
+    }
+    if (before_first_scene) before_first_scene();
+    for (const auto& [name, value] : opt.sets) {
+      const auto dot = name.find('.');
+      const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));
+      const engine::FieldInfo* f = info ? info->field(name.substr(dot + 1)) : nullptr;
+      if (!f || !f->is_static || !f->write_number || !f->write_number(nullptr, value)) {
+        start_status = 2;
+        start_error = "--set: " + name + " is not a number in the game state";
+        return;
+      }
+    }
+    try {
       eng->load_now(first);
-    } catch (...) {
-      load_error = std::current_exception();
+    } catch (const std::exception& e) {
+      start_status = 1;
+      start_error = e.what();
       return;
     }
     if (step_ahead) try {
@@ -434,30 +440,20 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   // A bad scene file is what is reported, with a display or without one.
   auto joined = [&] {
     loading.join();
-    if (!load_error) return true;
-    try {
-      std::rethrow_exception(load_error);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "busline: %s\n", e.what());
-    }
+    if (start_status == 0) return true;
+    std::fprintf(stderr, "busline: %s\n", start_error.c_str());
     return false;
   };
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     const std::string err = SDL_GetError();
-    if (joined()) std::fprintf(stderr, "busline: cannot start SDL video: %s\n", err.c_str());
+    if (!joined()) return start_status;
+    std::fprintf(stderr, "busline: cannot start SDL video: %s\n", err.c_str());
     return 1;
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "busline: no gamepads (%s)\n", SDL_GetError());
-  if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    const auto [w, h] = fit_window(opt.width, opt.height, mode.w, mode.h);
-    if (w != opt.width || h != opt.height)
-      std::fprintf(stderr, "busline: the display is %dx%d: the window is %dx%d\n", mode.w, mode.h, w, h);
-    opt.width = w;
-    opt.height = h;
-  }
 #ifdef __EMSCRIPTEN__
   // WebGL2: OpenGL ES 3.0, whose shaders get the GLSL ES 3.00 prelude (Gl.cpp).
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -469,20 +465,28 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // The driver loads here, the longest part of a start-up, while the worker is busy; the window
+  // opens only once the first scene is known to be good.
+  SDL_GL_LoadLibrary(nullptr);
+  if (!joined()) return start_status;
+  if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    const auto [w, h] = fit_window(opt.width, opt.height, mode.w, mode.h);
+    if (w != opt.width || h != opt.height)
+      std::fprintf(stderr, "busline: the display is %dx%d: the window is %dx%d\n", mode.w, mode.h, w, h);
+    opt.width = w;
+    opt.height = h;
+  }
   sdl.window = SDL_CreateWindow("Busline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
-    const std::string err = SDL_GetError();
-    if (joined()) std::fprintf(stderr, "busline: cannot open a window: %s\n", err.c_str());
+    std::fprintf(stderr, "busline: cannot open a window: %s\n", SDL_GetError());
     return 1;
   }
   sdl.context = SDL_GL_CreateContext(sdl.window);
   if (!sdl.context) {
-    const std::string err = SDL_GetError();
-    if (joined()) std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", err.c_str());
+    std::fprintf(stderr, "busline: cannot make an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
-  if (!joined()) return 1;
   if (step_error) std::rethrow_exception(step_error);
   if (opt.bench == Options::Bench::scene) {
     Loop loop(opt, *eng, sdl, sdl_audio);
