@@ -111,6 +111,8 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       o.bench_shots = value();
     } else if (a == "--bench-count") {
       o.bench_count = value();
+    } else if (a == "--bench-phases") {
+      o.bench_phases = true;
     } else if (a == "--bench-bare") {
       o.bench = Options::Bench::bare;
     } else if (a == "--bench-startup") {

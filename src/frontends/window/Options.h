@@ -32,6 +32,7 @@ struct Options {
   std::string bench_scene;  // of a scene run: the scene measured, after the main menu has set the tier
   std::filesystem::path bench_shots;  // where each scene run leaves a screenshot of its last frame, if set
   std::string bench_count;  // of a scene run: CLASS.FIELD, an array whose length it reports (a mode's levels)
+  bool bench_phases = false;  // each frame's engine step, 3D view, UI and swap timed apart (each pass waited for)
 };
 
 // No side of the window above this: 8192 x 8192 is already 256 MB of colour and depth.

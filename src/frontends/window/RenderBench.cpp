@@ -251,14 +251,27 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     eng.step(kStep);
   }
   // One frame as the game's loop makes it: an engine step, the 3D view half a step behind, the UI, the swap.
+  // With --bench-phases each pass is waited for (glFinish), so its own cost shows: the engine step,
+  // the 3D view, the UI, and the swap with the rest.
+  std::vector<double> phases[4];
   auto draw_frame = [&](float blend, bool shoot) {
+    const auto start = std::chrono::steady_clock::now();
+    auto phase_end = [&, at = start](int k) mutable {
+      if (!opt.bench_phases) return;
+      if (k > 0) glFinish();
+      phases[k].push_back(ms_since(at));
+      at = std::chrono::steady_clock::now();
+    };
     SDL_PumpEvents();
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     renderer.remember(eng.scene());
     eng.step(kStep);
     layout.build(eng.scene(), dw, dh);
+    phase_end(0);
     renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, opaque_cover(layout, dw, dh) >= 0);
+    phase_end(1);
     painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++);
+    phase_end(2);
     if (shoot) {
       std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -273,8 +286,10 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
         std::fprintf(stderr, "busline: %s\n", err.c_str());
     }
     SDL_GL_SwapWindow(window);
+    phase_end(3);
   };
   for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
+  for (auto& p : phases) p.clear();
   std::vector<double> times;
   const double cpu_before = cpu_ms();
   for (int i = 0; i < opt.bench_frames; ++i) {
@@ -290,6 +305,10 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
               static_cast<double>(drawn) / static_cast<double>(opt.bench_frames), cpu);
   std::printf("bench-quality %d\n", eng.platform().quality_level);
+  if (opt.bench_phases && opt.screenshot) for (auto& p : phases) p.pop_back();  // the screenshot's frame
+  if (opt.bench_phases)
+    std::printf("bench-phases %.3f %.3f %.3f %.3f\n", spread_of(phases[0]).median, spread_of(phases[1]).median,
+                spread_of(phases[2]).median, spread_of(phases[3]).median);
   if (!opt.bench_count.empty()) std::printf("bench-count %.0f\n", array_length(eng, opt.bench_count));
   return 0;
 }
@@ -356,6 +375,7 @@ int run_render_bench(const Options& opt) {
           if (level == 0) args.insert(args.end(), {"--bench-count", spec.level_count});
           label += " level " + std::to_string(level);
         }
+        if (opt.bench_phases) args.push_back("--bench-phases");
         if (!opt.bench_shots.empty()) {
           std::string file = label + " m" + std::to_string(memory_mb) + ".png";
           std::replace(file.begin(), file.end(), ' ', '_');
@@ -375,6 +395,9 @@ int run_render_bench(const Options& opt) {
         const bool over = (*f)[0] > kMedianBudget || (*f)[1] > kP95Budget || r.peak_rss_mb > kRssBudgetMb;
         std::printf("%-34s %4.0f %6.2f ms %6.2f ms %6.2f ms %6.0f %5.0f MB%s\n", label.c_str(), (*q)[0], (*f)[0],
                     (*f)[1], (*f)[3], (*f)[2], r.peak_rss_mb, over ? "  over budget" : "");
+        if (const auto ph = numbers(r.out, "phases"); ph && ph->size() >= 4)
+          std::printf("%-34s %4s step %.2f ms, 3D %.2f ms, UI %.2f ms, swap %.2f ms\n", "", "", (*ph)[0], (*ph)[1], (*ph)[2],
+                      (*ph)[3]);
         std::fflush(stdout);
       }
     }
