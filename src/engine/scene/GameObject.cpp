@@ -12,7 +12,10 @@ namespace engine {
 
 GameObject::GameObject(Scene& scene, ObjectId id, std::string name) : scene_(scene), id_(id), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  forget_found(true);  // a component's destructor that asks must not be told of one already freed
+  components_.clear();
+}
 
 std::string GameObject::path() const {
   return parent_ ? parent_->path() + "/" + name_ : name_;
@@ -163,6 +166,7 @@ GameObject* GameObject::find_child(const std::string& name) const {
 
 Component& GameObject::add_component(std::unique_ptr<Component> component) {
   component->object_ = this;
+  forget_found();
   components_.push_back(std::move(component));
   return *components_.back();
 }

@@ -3,8 +3,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <array>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/scene/Refs.h"
@@ -87,11 +89,20 @@ class GameObject {
   void set_parent(GameObject* parent);  // appended as the last child
   GameObject* find_child(const std::string& name) const;
 
+  // The first component of type T, or nullptr. The last few answers are kept until the list of
+  // components changes, since per-frame code asks the same objects the same questions.
   template <class T>
   T* get() const {
+    constexpr bool cached = std::is_base_of_v<Component, T>;
+    if constexpr (cached) {
+      for (const Found& f : found_)
+        if (f.key == type_key<T>()) return static_cast<T*>(f.component);
+    }
+    T* t = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((t = dynamic_cast<T*>(c.get()))) break;
+    if constexpr (cached) remember(type_key<T>(), t);
+    return t;
   }
   Component& add_component(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -100,6 +111,20 @@ class GameObject {
   friend class Scene;
   friend class PhysicsWorld;
   void propagate_live(bool was_live);
+  struct Found {
+    const void* key = nullptr;
+    Component* component = nullptr;
+  };
+  void remember(const void* key, Component* c) const {
+    if (!lookups_kept_) return;
+    found_[next_found_] = {key, c};
+    next_found_ = static_cast<std::uint8_t>((next_found_ + 1) % found_.size());
+  }
+  // Before the list of components changes, and for good once they are being freed.
+  void forget_found(bool for_good = false) const {
+    found_ = {};
+    if (for_good) lookups_kept_ = false;
+  }
   // Recomputes the live flag here and below, silently; stops where a flag does not change.
   void refresh_live();
   void mark_dirty();
@@ -134,6 +159,9 @@ class GameObject {
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::array<Found, 2> found_{};
+  mutable std::uint8_t next_found_ = 0;
+  mutable bool lookups_kept_ = true;
 };
 
 template <class T>

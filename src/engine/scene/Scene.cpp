@@ -115,6 +115,7 @@ void Scene::erase(GameObject* object) {
     auto& from = object->parent_ ? object->parent_->children_ : roots_;
     std::erase(from, object);
   }
+  object->forget_found(true);
   object->components_.clear();
   objects_.erase(object->id_);
 }

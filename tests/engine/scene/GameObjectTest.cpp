@@ -146,4 +146,26 @@ TEST_F(GameObjectTest, LiveFlagMatchesTheParentWalkUnderRandomSwitching) {
   }
 }
 
+class Base : public engine::Component {};
+class Derived : public Base {};
+class Other : public engine::Component {};
+
+// Lookups are remembered: what is asked again must still be the first of its type, or none.
+TEST_F(GameObjectTest, ComponentLookupsFollowTheComponentsAdded) {
+  GameObject& o = scene().create_object("o");
+  EXPECT_EQ(o.get<Base>(), nullptr);
+  EXPECT_EQ(o.get<Other>(), nullptr);
+  auto& derived = add<Derived>(o);
+  EXPECT_EQ(o.get<Base>(), &derived);  // by a base type too
+  EXPECT_EQ(o.get<Other>(), nullptr);
+  auto& other = add<Other>(o);
+  add<Base>(o);
+  for (int i = 0; i < 3; ++i) {  // more types asked in turn than answers kept
+    EXPECT_EQ(o.get<Base>(), &derived);
+    EXPECT_EQ(o.get<Derived>(), &derived);
+    EXPECT_EQ(o.get<Other>(), &other);
+    EXPECT_EQ(o.get<Heard>(), nullptr);
+  }
+}
+
 }  // namespace
