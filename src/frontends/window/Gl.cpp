@@ -95,6 +95,7 @@ std::string load(Caps& caps) {
   need(DisableVertexAttribArray, "glDisableVertexAttribArray");
   need(VertexAttribPointer, "glVertexAttribPointer");
   if (!missing.empty()) return missing;
+  get(ReleaseShaderCompiler, "glReleaseShaderCompiler");
 
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -136,7 +137,18 @@ std::string load(Caps& caps) {
   return {};
 }
 
+namespace {
+bool g_built = false;  // a program was built since the compiler was last released
+}  // namespace
+
+void release_compiler() {
+  if (!g_built) return;
+  g_built = false;
+  if (ReleaseShaderCompiler) ReleaseShaderCompiler();
+}
+
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count) {
+  g_built = true;
   GLuint vs = compile(GL_VERTEX_SHADER, vertex);
   GLuint fs = 0;
   try {

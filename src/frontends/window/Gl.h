@@ -63,6 +63,7 @@ inline PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
 inline PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC RenderbufferStorageMultisample;
 inline PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 inline PFNGLGENERATEMIPMAPPROC GenerateMipmap;
+inline PFNGLRELEASESHADERCOMPILERPROC ReleaseShaderCompiler;  // null where the driver has none
 
 struct Caps {
   bool framebuffers = false;  // off-screen targets and blits
@@ -83,5 +84,10 @@ std::string load(Caps& caps);
 // context's own version goes there (GLSL ES 3.00 in a browser); attribute k is bound to names[k].
 // Throws std::runtime_error with the driver's log.
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count);
+
+// Once programs were built: lets the driver free its shader compiler (Mesa's keeps its built-in
+// functions, about 5 MB, until asked), made again only by the next build. Called before the draws
+// of a frame that built programs, so that their memory is what the draws reuse.
+void release_compiler();
 
 }  // namespace window::gl

@@ -201,6 +201,7 @@ int bench_bare_window(const Options& opt) {
     glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
+    gl::release_compiler();
   };
   clear_and_swap();
   print_first_frame();
@@ -287,6 +288,7 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     }
     SDL_GL_SwapWindow(window);
     phase_end(3);
+    gl::release_compiler();
   };
   for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
   for (auto& p : phases) p.clear();

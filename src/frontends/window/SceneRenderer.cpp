@@ -600,6 +600,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
     gl::ActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
+    gl::release_compiler();
     draw_items(p, opaque_, view_proj);
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.

@@ -201,6 +201,7 @@ class Loop {
 #endif
     SDL_GL_SwapWindow(sdl_.window);
     if (bench_startup_done(opt_, eng_)) running_ = false;
+    gl::release_compiler();
     const Uint64 done = SDL_GetPerformanceCounter();
     stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq_);
     stats_.work += static_cast<double>(done - start) / static_cast<double>(freq_);
