@@ -65,8 +65,12 @@ void GameObject::propagate_live(bool was_live) {
 }
 
 namespace {
+// translate(p) * rotate(r) * scale(s), written out: the products of those matrices add only zeros,
+// so this is the same matrix without two full multiplications.
 glm::mat4 local_matrix(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
-  return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
+  const glm::mat3 rot = glm::mat3_cast(r);
+  return {glm::vec4(rot[0] * s.x, 0.0f), glm::vec4(rot[1] * s.y, 0.0f), glm::vec4(rot[2] * s.z, 0.0f),
+          glm::vec4(p, 1.0f)};
 }
 }  // namespace
 

@@ -143,6 +143,11 @@ class GameObject {
   bool live_ = true;
   // A dirty object's children are dirty too, so marking stops at the first dirty one.
   mutable bool dirty_ = true;
+  // What a move reads and writes, kept together.
+  std::uint64_t local_stamp_ = 0;
+  // The physics world's records of this object's box colliders, told when the object moves.
+  void* colliders_ = nullptr;
+  GameObject* parent_ = nullptr;
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 local_scale_{1.0f};
@@ -150,13 +155,9 @@ class GameObject {
   mutable glm::quat world_rot_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 world_scale_{1.0f};
   mutable std::uint32_t world_version_ = 0;
-  std::uint64_t local_stamp_ = 0;
   static inline std::uint64_t transform_clock_ = 0;
   // The rigid body the physics world has a Bullet body for on this object.
   RigidBody* body_ = nullptr;
-  // The physics world's records of this object's box colliders, told when the object moves.
-  void* colliders_ = nullptr;
-  GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   mutable std::array<Found, 2> found_{};
