@@ -30,25 +30,41 @@
   });
   if (params.has('memory')) Module.arguments.push('--memory', params.get('memory'));
 
-  // Tilt: gravity along the screen's horizontal axis in landscape, to the game.
+  // Tilt: gravity along the screen's horizontal axis in landscape, to the game. Readings that stop
+  // (or never come) bring the game's steer buttons back after a second.
   let tilting = false;
-  function onMotion(e) {
-    const g = e.accelerationIncludingGravity;
-    if (!g || g.x === null || !Module._busline_tilt) return;
+  let lastMotion = -Infinity;
+  function steerBy(gx, gy) {
     const angle = (screen.orientation && screen.orientation.angle) || window.orientation || 0;
-    const sideways = angle === 90 ? g.y : angle === -90 || angle === 270 ? -g.y : g.x;
+    const sideways = angle === 90 ? gy : angle === -90 || angle === 270 ? -gy : gx;
     tilting = true;
     Module._busline_tilt(sideways);
   }
+  function onMotion(e) {
+    const g = e.accelerationIncludingGravity;
+    if (!g || g.x === null || g.y === null || !Module._busline_tilt) return;
+    lastMotion = performance.now();
+    steerBy(g.x, g.y);
+  }
+  // Where motion comes without gravity, the orientation's angles give it: 9.81 m/s² turned by
+  // beta (about the device's x axis) and gamma (about its y axis).
+  function onOrientation(e) {
+    if (e.beta === null || e.gamma === null || !Module._busline_tilt) return;
+    if (performance.now() - lastMotion < 1000) return;
+    const beta = (e.beta * Math.PI) / 180, gamma = (e.gamma * Math.PI) / 180;
+    steerBy(-9.81 * Math.cos(beta) * Math.sin(gamma), 9.81 * Math.sin(beta));
+  }
+  // Some browsers ask the player first, and only from a tap; a refusal leaves the steer buttons.
+  async function allowed(kind) {
+    if (typeof kind === 'undefined') return false;
+    if (typeof kind.requestPermission !== 'function') return true;
+    try {
+      return (await kind.requestPermission()) === 'granted';
+    } catch (e) { return false; }
+  }
   async function askForTilt() {
-    if (typeof DeviceMotionEvent === 'undefined') return;
-    // Some browsers ask the player first, and only from a tap.
-    if (typeof DeviceMotionEvent.requestPermission === 'function') {
-      try {
-        if ((await DeviceMotionEvent.requestPermission()) !== 'granted') return;
-      } catch (e) { return; }
-    }
-    window.addEventListener('devicemotion', onMotion);
+    if (await allowed(window.DeviceMotionEvent)) window.addEventListener('devicemotion', onMotion);
+    if (await allowed(window.DeviceOrientationEvent)) window.addEventListener('deviceorientation', onOrientation);
   }
   window.buslineHasTilt = () => tilting;
 

@@ -68,6 +68,10 @@ async function main() {
       await new Promise((r) => setTimeout(r, 200));
     }
   };
+  // Waits until a control of that name is on screen (or, with `shown` false, none is).
+  const onScreen = (name, shown, seconds = 10) => waitFor(`"${name}" ${shown ? 'on' : 'off'} screen`,
+    (n, on) => window.Module.UTF8ToString(window.Module._busline_test_controls()).includes(`"${n}"`) === on,
+    seconds, name, shown);
   const tap = async (name) => {
     const at = await control(name);
     step(`tap ${name} at ${at.x.toFixed(0)},${at.y.toFixed(0)} (on screen: ${(await controls()).map((c) => c.name).join(' ')})`);
@@ -102,7 +106,7 @@ async function main() {
     await tap('SettingsButton');
     await tap('Tilt');
     await tap('Close');
-    await waitFor('the settings to close', () => !window.Module.UTF8ToString(window.Module._busline_test_controls()).includes('"Close"'), 10);
+    await onScreen('Close', false);
 
     await tap(process.env.BUSLINE_E2E_PLAY || 'Play');
     await scene('Vehicale Selection');
@@ -120,6 +124,15 @@ async function main() {
     await control('Left');
     await control('Right');
     if (await test(() => window.buslineHasTilt())) throw new Error('a tilt reading in a browser without a sensor');
+    step('tilt readings take the steer buttons away; when they stop, the buttons are back');
+    await test(() => {
+      window.e2eTilt = setInterval(() => window.dispatchEvent(new DeviceMotionEvent('devicemotion',
+        { accelerationIncludingGravity: { x: 0.5, y: 0.5, z: 9.7 } })), 16);
+    });
+    await onScreen('Right', false, 20);
+    if (!(await test(() => window.buslineHasTilt()))) throw new Error('the tilt readings did not reach the game');
+    await test(() => clearInterval(window.e2eTilt));
+    await onScreen('Right', true, 20);
     await screenshot('level-1');
 
     step('hold GAS');
@@ -139,7 +152,7 @@ async function main() {
     await screenshot('paused');
     if ((await test(() => window.buslineTest.scene())) !== 'Gameplay') throw new Error('back left the level');
     await tap('Resume');
-    await waitFor('the pause panel to close', () => !window.Module.UTF8ToString(window.Module._busline_test_controls()).includes('"Resume"'), 10);
+    await onScreen('Resume', false);
 
     step('finish the level through the test hooks');
     if (!(await test(() => window.buslineTest.enter('Pick')))) throw new Error('no pick-up zone on track level 1');
