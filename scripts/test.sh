@@ -5,7 +5,7 @@
 source "$(dirname "$0")/common.sh"
 # The phone build and its tests (the scenarios under node, the browser test in Debian's chromium
 # driven by puppeteer-core from npm, no browser downloaded) run in the same CTest; BUSLINE_CI_WEB=0
-# leaves them out (a cold build of the web libraries takes over ten minutes on 2 cores).
+# leaves them out (a cold first build of the phone build takes about 13 minutes of CPU).
 web_args=()
 if [ "${BUSLINE_CI_WEB:-1}" = 1 ]; then
   PACKAGES+=(chromium)
