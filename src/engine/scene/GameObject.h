@@ -30,9 +30,6 @@ class GameObject {
   std::string path() const;  // "Canvas/Panels/failp", for messages
   Scene& scene() const { return scene_; }
 
-  std::string tag;
-  // Name of the template this object was spawned from ("" for scene objects and children).
-  std::string template_name;
 
   // On/off. An object is live only when it and all its parents are on; that is kept as a flag,
   // brought up to date wherever a switch, a destroy or a new parent can change it.
@@ -163,6 +160,12 @@ class GameObject {
   mutable std::array<Found, 2> found_{};
   mutable std::uint8_t next_found_ = 0;
   mutable bool lookups_kept_ = true;
+
+ public:
+  // Declared last so the transform state above shares cache lines with the object's start.
+  std::string tag;
+  // Name of the template this object was spawned from ("" for scene objects and children).
+  std::string template_name;
 };
 
 template <class T>
