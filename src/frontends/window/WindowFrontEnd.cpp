@@ -50,12 +50,22 @@ constexpr int kMaxStepsPerFrame = 5;
 struct SdlSession {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
+  bool gl_loaded = false;  // the driver loaded ahead of the window: one more unload is owed
   ~SdlSession() {
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
+    if (gl_loaded) SDL_GL_UnloadLibrary();
     SDL_Quit();
   }
 };
+
+// The game-state number that `--set CLASS.FIELD=N` names, or null.
+const engine::FieldInfo* state_field(const std::string& name) {
+  const auto dot = name.find('.');
+  const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));
+  const engine::FieldInfo* f = info ? info->field(name.substr(dot + 1)) : nullptr;
+  return f && f->is_static && f->write_number ? f : nullptr;
+}
 
 // Runs `work` on a thread of its own where threads can start (else at once), joined at the latest
 // when it goes.
@@ -380,6 +390,13 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   // No home folder known: nothing is written to a folder the player never chose.
   cfg.store_options.memory_only = opt.save.empty();
   if (!opt.save.empty()) cfg.outbox_path = opt.save.parent_path() / "analytics-outbox.jsonl";
+  // A --set that names nothing is a bad command line, told before anything of SDL starts.
+  for (const auto& set : opt.sets) {
+    if (!state_field(set.first)) {
+      std::fprintf(stderr, "busline: --set: %s is not a number in the game state\n", set.first.c_str());
+      return 2;
+    }
+  }
   // Sound comes before the first scene, whose sources may play as it wakes (SDL on this thread).
   std::unique_ptr<engine::AudioBackend> audio = SdlAudio::open();
   auto* sdl_audio = dynamic_cast<SdlAudio*>(audio.get());
@@ -415,10 +432,8 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     }
     if (before_first_scene) before_first_scene();
     for (const auto& [name, value] : opt.sets) {
-      const auto dot = name.find('.');
-      const engine::ClassInfo* info = engine::ClassRegistry::instance().find(name.substr(0, dot));
-      const engine::FieldInfo* f = info ? info->field(name.substr(dot + 1)) : nullptr;
-      if (!f || !f->is_static || !f->write_number || !f->write_number(nullptr, value)) {
+      const engine::FieldInfo* f = state_field(name);
+      if (!f || !f->write_number(nullptr, value)) {
         start_status = 2;
         start_error = "--set: " + name + " is not a number in the game state";
         return;
@@ -468,7 +483,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   // The driver loads here, the longest part of a start-up, while the worker is busy; the window
   // opens only once the first scene is known to be good.
-  SDL_GL_LoadLibrary(nullptr);
+  sdl.gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
   if (!joined()) return start_status;
   if (SDL_DisplayMode mode; SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     const auto [w, h] = fit_window(opt.width, opt.height, mode.w, mode.h);
