@@ -13,9 +13,16 @@ namespace {
 const char* kSkyVertex = R"(
 attribute vec3 a_pos;
 uniform mat4 u_mvp;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
 varying vec3 v_dir;
+varying vec3 v_sky;
 void main() {
   v_dir = a_pos;
+  // The gradient per vertex: a pow() per pixel is dear on a software rasteriser, and the dome's
+  // rings are close enough that the blend between them reads the same.
+  float up = a_pos.y / length(a_pos);
+  v_sky = up > 0.0 ? mix(u_horizon, u_zenith, pow(up, 0.6)) : u_horizon;
   // On the far plane, so it fills only what nothing opaque covers.
   gl_Position = (u_mvp * vec4(a_pos, 1.0)).xyww;
 }
@@ -23,15 +30,16 @@ void main() {
 
 // Powers by squaring throughout: a software rasteriser's pow() is a long polynomial per pixel.
 const char* kSkyFragment = R"(
-uniform vec3 u_zenith;
-uniform vec3 u_horizon;
 uniform vec3 u_disc_dir;
 uniform vec3 u_disc_color;
 uniform vec2 u_disc_size;  // the cosines of the disc's outer and inner edge
 varying vec3 v_dir;
+varying vec3 v_sky;
 void main() {
+  vec3 c = v_sky;
+#if defined(SUN) || defined(MOON)
   vec3 d = normalize(v_dir);
-  vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6)) : u_horizon;
+#endif
 #if defined(SUN) || defined(MOON)
   float s = max(dot(d, u_disc_dir), 0.0);
   float s8 = s * s;
