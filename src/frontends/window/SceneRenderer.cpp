@@ -46,6 +46,11 @@ uniform vec3 u_ambient;
 uniform float u_unlit;
 varying vec2 v_uv;
 varying vec3 v_world;
+#ifdef SHADOWS
+// Where the point is in the sun's map: the sun's view is orthographic, so this is linear in the
+// position and made per vertex, not per pixel.
+varying vec3 v_shadow;
+#endif
 #ifdef PER_PIXEL
 varying vec3 v_normal;
 #else
@@ -67,9 +72,15 @@ uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec4 u_tiling_offset;
+#ifdef SHADOWS
+uniform mat4 u_light_vp;
+#endif
 void main() {
   v_uv = a_uv * u_tiling_offset.xy + u_tiling_offset.zw;
   v_world = (u_model * vec4(a_pos, 1.0)).xyz;
+#ifdef SHADOWS
+  v_shadow = (u_light_vp * vec4(v_world, 1.0)).xyz * 0.5 + 0.5;
+#endif
   vec3 n = normalize(u_normal * a_normal);
 #ifdef PER_PIXEL
   v_normal = n;
@@ -94,7 +105,7 @@ void main() {
   // The map is read only where the sun reaches the face at all.
   vec3 n = normalize(v_normal);
   float lit = 1.0;
-  if (dot(n, u_light_dir) < 0.0) lit = sunlit(v_world);
+  if (dot(n, u_light_dir) < 0.0) lit = sunlit(v_shadow);
   vec3 light = lighting(n, lit);
 #else
   vec3 light = lighting(normalize(v_normal), 1.0);

@@ -29,7 +29,6 @@ void main() {
 // them (GLSL 1.20's shadow2D, GLSL ES 3.00's texture on a sampler2DShadow, which WebGL2 has). Near
 // the box's edge the shadow fades out, so the box's border never shows as a line.
 const char* kReceiver = R"(
-uniform mat4 u_light_vp;
 #ifdef GL_ES
 uniform highp sampler2DShadow u_shadow;
 #define SHADOW_TAP(p) texture(u_shadow, p)
@@ -37,8 +36,7 @@ uniform highp sampler2DShadow u_shadow;
 uniform sampler2DShadow u_shadow;
 #define SHADOW_TAP(p) shadow2D(u_shadow, p).r
 #endif
-float sunlit(vec3 world) {
-  vec3 s = (u_light_vp * vec4(world, 1.0)).xyz * 0.5 + 0.5;
+float sunlit(vec3 s) {
   vec2 e = abs(s.xy - 0.5) * 2.0;
   float edge = smoothstep(0.85, 1.0, max(max(e.x, e.y), s.z));
   if (edge >= 1.0) return 1.0;

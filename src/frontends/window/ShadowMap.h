@@ -19,7 +19,8 @@ class ShadowMap {
   ShadowMap(const ShadowMap&) = delete;
   ShadowMap& operator=(const ShadowMap&) = delete;
 
-  // GLSL for a world shader built with SHADOWS defined: its uniforms and `float sunlit(vec3 world)`,
+  // GLSL for a world shader's fragments built with SHADOWS defined: the map's sampler and
+  // `float sunlit(vec3 s)`, s being the point in the map (0..1, made from `u_light_vp` per vertex),
   // 0 in full shadow, 1 in the sun (and outside the box).
   static const char* receiver_source();
   // Whether a unit primitive shaped by `model` stands up enough to cast: a flat slab (a ground,
