@@ -30,7 +30,6 @@ class GameObject {
   std::string path() const;  // "Canvas/Panels/failp", for messages
   Scene& scene() const { return scene_; }
 
-
   // On/off. An object is live only when it and all its parents are on; that is kept as a flag,
   // brought up to date wherever a switch, a destroy or a new parent can change it.
   bool active_self() const { return active_; }

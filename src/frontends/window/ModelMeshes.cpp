@@ -10,17 +10,6 @@
 #include "engine/render/Render.h"
 #include "frontends/window/TextureCache.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace window {
 
 namespace {
@@ -72,15 +61,12 @@ const ModelMeshes::Uploaded& ModelMeshes::upload(const std::shared_ptr<const eng
   std::vector<std::string> image_names(m.images.size());
   for (std::size_t i = 0; i < m.images.size(); ++i) {
     const auto& img = m.images[i];
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load_from_memory(img.encoded.data(), static_cast<int>(img.encoded.size()), &w, &h, &n, 4);
-    if (!px) {
+    const std::string name = "model:" + std::to_string(reinterpret_cast<std::uintptr_t>(&m)) + "#" + std::to_string(i);
+    if (!textures_.add_encoded(name, img.encoded.data(), img.encoded.size())) {
       std::fprintf(stderr, "busline: a model image (%s) cannot be decoded; drawn white\n", img.name.c_str());
       continue;
     }
-    image_names[i] = "model:" + std::to_string(reinterpret_cast<std::uintptr_t>(&m)) + "#" + std::to_string(i);
-    textures_.add(image_names[i], w, h, px);
-    stbi_image_free(px);
+    image_names[i] = name;
   }
   std::vector<float> vertices;
   std::vector<std::uint16_t> indices;

@@ -2,12 +2,17 @@
 #include "frontends/window/TextureCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -87,15 +92,20 @@ GLuint TextureCache::load_file(const std::string& name) {
     std::ifstream in(*file, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  if (const GLuint tex = add_encoded(name, bytes.data(), bytes.size())) return tex;
+  std::fprintf(stderr, "busline: the image \"%s\" is not a readable PNG file inside %s; drawn white\n", name.c_str(),
+               data_.string().c_str());
+  textures_.emplace(name, 0);
+  return white();
+}
+
+GLuint TextureCache::add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size) {
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
   int w = 0, h = 0, n = 0;
-  unsigned char* px =
-      bytes.empty() ? nullptr : stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-  if (!px) {
-    std::fprintf(stderr, "busline: the image \"%s\" is not a readable PNG file inside %s; drawn white\n", name.c_str(),
-                 data_.string().c_str());
-    textures_.emplace(name, 0);
-    return white();
-  }
+  unsigned char* px = size == 0 || size > static_cast<std::size_t>(INT_MAX)
+                          ? nullptr
+                          : stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+  if (!px) return 0;
   const GLuint tex = upload(w, h, px);
   stbi_image_free(px);
   textures_.emplace(name, tex);

@@ -35,6 +35,9 @@ class TextureCache {
   GLuint get(const std::string& name);
   // Uploads decoded pixels (width * height RGBA) under `name`, so get(name) finds them.
   GLuint add(const std::string& name, int width, int height, const unsigned char* rgba);
+  // Decodes a PNG or JPEG held in memory and uploads it under `name`; 0 (nothing added) when it
+  // cannot be decoded.
+  GLuint add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size);
   GLuint white();
   // Applies to every texture at once: the quality presets' texture cost.
   void set_filtering(Filtering f);
