@@ -24,6 +24,7 @@
 #include "engine/ui/Widgets.h"
 #include "frontends/window/WindowServices.h"
 #include "frontends/window/Gl.h"
+#include "frontends/window/LateAudio.h"
 #include "frontends/window/Options.h"
 #include "frontends/window/PointerInput.h"
 #include "frontends/window/RenderBench.h"
@@ -119,8 +120,9 @@ std::vector<std::uint8_t> read_window(int w, int h) {
 class Loop {
  public:
   // `stepped`: the first step was taken while the window opened; the first frame takes none.
-  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, SdlAudio* audio, bool stepped = false)
-      : opt_(opt), eng_(eng), sdl_(sdl), audio_(audio), lag_(stepped ? 0.0 : kStep) {
+  // `late`: the sound device still opening, the engine's audio until it is open.
+  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, LateAudio* late, bool stepped = false)
+      : opt_(opt), eng_(eng), sdl_(sdl), late_(late), lag_(stepped ? 0.0 : kStep) {
     stats_.steps = stepped ? 1 : 0;
   }
 
@@ -164,6 +166,7 @@ class Loop {
       return true;
     }
     apply_platform_settings();
+    take_audio();
     const Uint64 start = SDL_GetPerformanceCounter();
     lag_ += std::min(static_cast<double>(start - last_) / static_cast<double>(freq_), 0.25);
     last_ = start;
@@ -281,6 +284,17 @@ class Loop {
     if (audio_) audio_->set_suspended(on);
   }
 
+  // The sound device once it is open: from then on the engine plays through it.
+  void take_audio() {
+    if (!late_) return;
+    std::unique_ptr<engine::AudioBackend> opened = late_->take();
+    if (!opened) return;
+    late_ = nullptr;
+    audio_ = dynamic_cast<SdlAudio*>(opened.get());
+    if (audio_ && suspended_) audio_->set_suspended(true);
+    eng_.set_audio(std::move(opened));
+  }
+
   // The platform settings a scene may change: frame rate and screen sleep.
   void apply_platform_settings() {
     const engine::Platform& p = eng_.platform();
@@ -338,7 +352,8 @@ class Loop {
   std::optional<driving::LevelPilot> pilot_ = opt_.autoplay ? std::optional<driving::LevelPilot>(false) : std::nullopt;
   engine::Engine& eng_;
   SdlSession& sdl_;
-  SdlAudio* audio_;
+  LateAudio* late_;
+  SdlAudio* audio_ = nullptr;
   PointerInput pointer_;
   UiLayout layout_;
   FrameStats stats_;
@@ -397,9 +412,10 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
       return 2;
     }
   }
-  // Sound comes before the first scene, whose sources may play as it wakes (SDL on this thread).
-  std::unique_ptr<engine::AudioBackend> audio = SdlAudio::open();
-  auto* sdl_audio = dynamic_cast<SdlAudio*>(audio.get());
+  // The first scene's sources may play as it wakes: they play into a stand-in until the device,
+  // opened beside the window, is there.
+  auto late_audio = std::make_unique<LateAudio>(&SdlAudio::open);
+  LateAudio* late = late_audio.get();
 
   // The engine starts, the first scene loads and the game takes its first step (the splash hands
   // over to the main menu) on a worker while this thread starts SDL's video and loads the GL driver,
@@ -421,7 +437,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     platform->memory_mb = opt.memory_mb;
     eng->set_platform(std::move(platform));
     eng->set_adverts(std::make_unique<WindowAdverts>());
-    eng->set_audio(std::move(audio));
+    eng->set_audio(std::move(late_audio));
     const std::string first = !opt.scene.empty()           ? opt.scene
                               : eng->build().scenes.empty() ? std::string()
                                                             : eng->build().scenes.front();
@@ -470,6 +486,8 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "busline: no gamepads (%s)\n", SDL_GetError());
+  // After the other subsystems: SDL's start of one is not safe beside another's.
+  late->start();
 #ifdef __EMSCRIPTEN__
   // WebGL2: OpenGL ES 3.0, whose shaders get the GLSL ES 3.00 prelude (Gl.cpp).
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -505,11 +523,11 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
   if (step_error) std::rethrow_exception(step_error);
   if (opt.bench == Options::Bench::scene) {
-    Loop loop(opt, *eng, sdl, sdl_audio);
-    const int status = bench_scene(opt, *eng, sdl.window);
-    return status;
+    // Measured with the sound as a run has it after its first moments.
+    if (std::unique_ptr<engine::AudioBackend> opened = late->take(true)) eng->set_audio(std::move(opened));
+    return bench_scene(opt, *eng, sdl.window);
   }
-  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, sdl_audio, step_ahead);
+  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, late, step_ahead);
   Loop& loop = *session->loop;
   if (!loop.start()) return loop.status();
 #ifdef __EMSCRIPTEN__
