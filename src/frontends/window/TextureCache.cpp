@@ -24,16 +24,18 @@
 
 namespace window {
 
-Pixels half_size(const Pixels& p) {
+Pixels half_size(const Pixels& p) { return half_size(p.width, p.height, p.rgba.data()); }
+
+Pixels half_size(int width, int height, const std::uint8_t* rgba) {
   Pixels h;
-  h.width = std::max(1, p.width / 2);
-  h.height = std::max(1, p.height / 2);
+  h.width = std::max(1, width / 2);
+  h.height = std::max(1, height / 2);
   h.rgba.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
   auto at = [&](int x, int y, int c) {
-    x = std::min(x, p.width - 1);
-    y = std::min(y, p.height - 1);
-    return static_cast<int>(p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 +
-                                   static_cast<std::size_t>(c)]);
+    x = std::min(x, width - 1);
+    y = std::min(y, height - 1);
+    return static_cast<int>(rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                                 static_cast<std::size_t>(c)]);
   };
   for (int y = 0; y < h.height; ++y)
     for (int x = 0; x < h.width; ++x)
@@ -46,7 +48,8 @@ Pixels half_size(const Pixels& p) {
 }
 
 TextureCache::~TextureCache() {
-  for (auto& [name, tex] : textures_) glDeleteTextures(1, &tex);
+  for (auto& [name, t] : textures_)
+    if (t.id) glDeleteTextures(1, &t.id);
   if (white_) glDeleteTextures(1, &white_);
 }
 
@@ -65,16 +68,14 @@ GLuint TextureCache::white() {
 
 GLuint TextureCache::get(const std::string& name) {
   if (name.empty()) return white();
-  if (auto it = textures_.find(name); it != textures_.end()) return it->second ? it->second : white();
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second.id ? it->second.id : white();
   if (name.ends_with(".png")) return load_file(name);
   if (!is_known_texture(name)) {
-    textures_.emplace(name, 0);  // remembered, so the lookup stays cheap; 0 means white
+    textures_.emplace(name, Texture{});  // remembered, so the lookup stays cheap; 0 means white
     return white();
   }
   const Pixels p = make_texture(name);
-  const GLuint tex = upload(p.width, p.height, p.rgba.data());
-  textures_.emplace(name, tex);
-  return tex;
+  return textures_.emplace(name, upload(p.width, p.height, p.rgba.data())).first->second.id;
 }
 
 std::optional<std::filesystem::path> data_image_path(const std::filesystem::path& data, const std::string& name) {
@@ -95,51 +96,60 @@ GLuint TextureCache::load_file(const std::string& name) {
   if (const GLuint tex = add_encoded(name, bytes.data(), bytes.size())) return tex;
   std::fprintf(stderr, "busline: the image \"%s\" is not a readable PNG file inside %s; drawn white\n", name.c_str(),
                data_.string().c_str());
-  textures_.emplace(name, 0);
+  textures_.emplace(name, Texture{});
   return white();
 }
 
 GLuint TextureCache::add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size) {
-  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second.id;
   int w = 0, h = 0, n = 0;
   unsigned char* px = size == 0 || size > static_cast<std::size_t>(INT_MAX)
                           ? nullptr
                           : stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
   if (!px) return 0;
-  const GLuint tex = upload(w, h, px);
+  const Texture t = upload(w, h, px);
   stbi_image_free(px);
-  textures_.emplace(name, tex);
-  return tex;
+  return textures_.emplace(name, t).first->second.id;
 }
 
 GLuint TextureCache::add(const std::string& name, int width, int height, const unsigned char* rgba) {
-  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
-  const GLuint tex = upload(width, height, rgba);
-  textures_.emplace(name, tex);
-  return tex;
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second.id;
+  return textures_.emplace(name, upload(width, height, rgba)).first->second.id;
 }
 
-GLuint TextureCache::upload(int width, int height, const unsigned char* rgba) const {
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
+TextureCache::Texture TextureCache::upload(int width, int height, const unsigned char* rgba) const {
+  Texture t;
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  // The smaller levels are made here, each the 2x2 average of the one above: the driver's generator
-  // would build and compile a shader for it at the first frame, which a software renderer pays for
-  // in time and memory.
-  Pixels level;
-  level.width = width;
-  level.height = height;
-  level.rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  for (int k = 0;; ++k) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+#ifndef __EMSCRIPTEN__
+  if (filtering_ == Filtering::bilinear) {
+    apply_filtering(t.id);
+    return t;
+  }
+#endif
+  make_levels(t, rgba);
+  apply_filtering(t.id);
+  return t;
+}
+
+// The smaller levels are made here, each the 2x2 average of the one above: the driver's generator
+// would build and compile a shader for it at the first frame, which a software renderer pays for in
+// time and memory. Expects the texture bound.
+void TextureCache::make_levels(Texture& t, const unsigned char* rgba) const {
+  t.levels = true;
+  if (t.width == 1 && t.height == 1) return;
+  Pixels level = half_size(t.width, t.height, rgba);
+  for (int k = 1;; ++k) {
     glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
     if (level.width == 1 && level.height == 1) break;
     level = half_size(level);
   }
-  apply_filtering(tex);
-  return tex;
 }
 
 void TextureCache::apply_filtering(GLuint tex) const {
@@ -157,8 +167,22 @@ void TextureCache::apply_filtering(GLuint tex) const {
 void TextureCache::set_filtering(Filtering f) {
   if (f == filtering_) return;
   filtering_ = f;
-  for (auto& [name, tex] : textures_)
-    if (tex) apply_filtering(tex);
+  std::vector<unsigned char> full;
+  for (auto& [name, t] : textures_) {
+    if (!t.id) continue;
+#ifndef __EMSCRIPTEN__
+    if (f != Filtering::bilinear && !t.levels) {
+      // The full-size level read back is the picture the levels were made from.
+      full.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4);
+      glBindTexture(GL_TEXTURE_2D, t.id);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, full.data());
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      make_levels(t, full.data());
+    }
+#endif
+    apply_filtering(t.id);
+  }
 }
 
 }  // namespace window

@@ -17,6 +17,7 @@ enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
 // The next smaller mipmap level: each pixel the rounded average of a 2x2 block, no side below 1 (a
 // side of 1 averages its pixels with themselves).
 Pixels half_size(const Pixels& p);
+Pixels half_size(int width, int height, const std::uint8_t* rgba);
 
 // The file of a scene's image name inside the data folder; none for a name that could reach outside
 // it (absolute, or with a ".." part).
@@ -39,16 +40,24 @@ class TextureCache {
   // cannot be decoded.
   GLuint add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size);
   GLuint white();
-  // Applies to every texture at once: the quality presets' texture cost.
+  // Applies to every texture at once: the quality presets' texture cost. The smaller levels are
+  // only held while a filter reads them: bilinear filtering leaves a texture at its full size alone
+  // (a quarter less memory), and a switch to a mipmapped filter makes them for every texture.
   void set_filtering(Filtering f);
 
  private:
+  struct Texture {
+    GLuint id = 0;  // 0: white
+    int width = 0, height = 0;
+    bool levels = false;  // has its smaller levels
+  };
   void apply_filtering(GLuint tex) const;
-  GLuint upload(int width, int height, const unsigned char* rgba) const;
+  Texture upload(int width, int height, const unsigned char* rgba) const;
+  void make_levels(Texture& t, const unsigned char* rgba) const;
   GLuint load_file(const std::string& name);
   const gl::Caps& caps_;
   std::filesystem::path data_;
-  std::unordered_map<std::string, GLuint> textures_;
+  std::unordered_map<std::string, Texture> textures_;
   GLuint white_ = 0;
   Filtering filtering_ = Filtering::trilinear;
 };
