@@ -23,6 +23,7 @@
 #include "engine/ui/BackKey.h"
 #include "engine/ui/Widgets.h"
 #include "frontends/window/WindowServices.h"
+#include "frontends/window/Allocator.h"
 #include "frontends/window/Gl.h"
 #include "frontends/window/LateAudio.h"
 #include "frontends/window/Options.h"
@@ -385,6 +386,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
   if (opt.bench == Options::Bench::render) return run_render_bench(opt);
   if (opt.bench == Options::Bench::bare) return bench_bare_window(opt);
+  tune_allocator();
 
   // Everything of a run in one place: the browser keeps it after run() returns. Members end in
   // reverse order: the loop, then the engine (its scene's sounds, then the mixer), then the GL
