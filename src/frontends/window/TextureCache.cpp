@@ -69,6 +69,11 @@ GLuint TextureCache::white() {
 GLuint TextureCache::get(const std::string& name) {
   if (name.empty()) return white();
   if (auto it = textures_.find(name); it != textures_.end()) return it->second.id ? it->second.id : white();
+  if (auto it = decoded_.find(name); it != decoded_.end()) {
+    const Pixels p = std::move(it->second);
+    decoded_.erase(it);
+    return add(name, p.width, p.height, p.rgba.data());
+  }
   if (name.ends_with(".png")) return load_file(name);
   if (!is_known_texture(name)) {
     textures_.emplace(name, Texture{});  // remembered, so the lookup stays cheap; 0 means white
@@ -110,6 +115,24 @@ GLuint TextureCache::add_encoded(const std::string& name, const unsigned char* b
   const Texture t = upload(w, h, px);
   stbi_image_free(px);
   return textures_.emplace(name, t).first->second.id;
+}
+
+std::optional<Pixels> decode_image(const unsigned char* bytes, std::size_t size) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = size == 0 || size > static_cast<std::size_t>(INT_MAX)
+                          ? nullptr
+                          : stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+  if (!px) return std::nullopt;
+  Pixels p;
+  p.width = w;
+  p.height = h;
+  p.rgba.assign(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  stbi_image_free(px);
+  return p;
+}
+
+void TextureCache::put_decoded(const std::string& name, Pixels pixels) {
+  if (!textures_.contains(name)) decoded_.insert_or_assign(name, std::move(pixels));
 }
 
 GLuint TextureCache::add(const std::string& name, int width, int height, const unsigned char* rgba) {

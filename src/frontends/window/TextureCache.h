@@ -18,6 +18,8 @@ enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
 // side of 1 averages its pixels with themselves).
 Pixels half_size(const Pixels& p);
 Pixels half_size(int width, int height, const std::uint8_t* rgba);
+// A PNG or JPEG held in memory as pixels; none when it cannot be decoded. Needs no GL: any thread.
+std::optional<Pixels> decode_image(const unsigned char* bytes, std::size_t size);
 
 // The file of a scene's image name inside the data folder; none for a name that could reach outside
 // it (absolute, or with a ".." part).
@@ -39,6 +41,9 @@ class TextureCache {
   // Decodes a PNG or JPEG held in memory and uploads it under `name`; 0 (nothing added) when it
   // cannot be decoded.
   GLuint add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size);
+  // An image file's pixels decoded ahead (on another thread, while the window starts): get(name)
+  // uploads them when first asked, with the filtering then chosen, instead of reading the file.
+  void put_decoded(const std::string& name, Pixels pixels);
   GLuint white();
   // Applies to every texture at once: the quality presets' texture cost. The smaller levels are
   // only held while a filter reads them: bilinear filtering leaves a texture at its full size alone
@@ -58,6 +63,7 @@ class TextureCache {
   const gl::Caps& caps_;
   std::filesystem::path data_;
   std::unordered_map<std::string, Texture> textures_;
+  std::unordered_map<std::string, Pixels> decoded_;
   GLuint white_ = 0;
   Filtering filtering_ = Filtering::trilinear;
 };

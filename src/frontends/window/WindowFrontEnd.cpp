@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -94,6 +96,28 @@ class FirstScene {
   std::thread thread_;
 };
 
+// The images the first frame shows (the scene's live ones from files), decoded, so that the frame
+// only uploads them.
+using DecodedImages = std::vector<std::pair<std::string, Pixels>>;
+
+DecodedImages decode_shown_images(const engine::Scene& scene, const std::filesystem::path& data) {
+  DecodedImages out;
+  scene.for_each_object([&](engine::GameObject& o) {
+    const auto* im = o.get<engine::Image>();
+    if (!im || !im->is_live() || !im->texture.ends_with(".png")) return;
+    for (const auto& [name, pixels] : out)
+      if (name == im->texture) return;
+    const auto file = data_image_path(data, im->texture);
+    if (!file) return;
+    std::ifstream in(*file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One that cannot be read is left to the cache, which tells of it when the frame asks.
+    if (std::optional<Pixels> p = decode_image(bytes.data(), bytes.size()))
+      out.emplace_back(im->texture, std::move(*p));
+  });
+  return out;
+}
+
 struct FrameStats {
   long frames = 0;
   long steps = 0;
@@ -127,8 +151,9 @@ class Loop {
     stats_.steps = stepped ? 1 : 0;
   }
 
-  // Sets up drawing; false (with the exit status set) when it cannot start.
-  bool start() {
+  // Sets up drawing, with the first frame's images already decoded; false (with the exit status
+  // set) when it cannot start.
+  bool start(DecodedImages images = {}) {
     gl::Caps& caps = caps_;
     if (std::string missing = gl::load(caps); !missing.empty()) {
       std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
@@ -139,6 +164,7 @@ class Loop {
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     textures_ = std::make_unique<TextureCache>(caps, opt_.data_dir);
+    for (auto& [name, pixels] : images) textures_->put_decoded(name, std::move(pixels));
     try {
       renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
       painter_ = std::make_unique<UiPainter>(*textures_);
@@ -427,6 +453,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   int start_status = 0;
   std::string start_error;
   std::exception_ptr step_error;
+  DecodedImages first_images;
   auto load_first = [&] {
     try {
       eng = std::make_unique<engine::Engine>(cfg);
@@ -466,6 +493,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     }
     if (step_ahead) try {
         eng->step(kStep);
+        if (eng->scene()) first_images = decode_shown_images(*eng->scene(), opt.data_dir);
       } catch (...) {
         step_error = std::current_exception();
       }
@@ -531,7 +559,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   }
   session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, late, step_ahead);
   Loop& loop = *session->loop;
-  if (!loop.start()) return loop.status();
+  if (!loop.start(std::move(first_images))) return loop.status();
 #ifdef __EMSCRIPTEN__
   // The browser calls one frame per animation frame; the session lives as long as the page.
   web::attach(*eng, loop.layout());
