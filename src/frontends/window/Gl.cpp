@@ -121,7 +121,9 @@ std::string load(Caps& caps) {
                         get(BlitFramebuffer, "glBlitFramebuffer");
     caps.mipmap_generation = get(GenerateMipmap, "glGenerateMipmap");
   }
-  if (caps.framebuffers) {
+  // The 3D view is always drawn off-screen, so the window itself has no depth buffer (see the front end).
+  if (!caps.framebuffers) return "off-screen framebuffers (OpenGL 3.0 or GL_ARB_framebuffer_object)";
+  {
     GLint samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
     caps.max_samples = samples;

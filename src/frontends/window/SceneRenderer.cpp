@@ -265,16 +265,15 @@ void SceneRenderer::make_targets(int width, int height) {
   const int samples = caps_.software ? 0 : std::min(q.samples, caps_.max_samples);
   target_w_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * q.render_scale)));
   target_h_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * q.render_scale)));
-  if (!caps_.framebuffers || (samples == 0 && target_w_ == width && target_h_ == height)) {
-    target_w_ = width;
-    target_h_ = height;
-    return;  // straight into the window: the cheapest path
-  }
-  // The picture ends in a texture, which a textured quad scales onto the window: a software
-  // rasteriser's framebuffer blit costs several times that.
+  // The picture ends in a texture, which a textured quad scales onto the window (a software
+  // rasteriser's framebuffer blit costs several times that) or, at full size, copies pixel for pixel.
+  // Off-screen at every size: the window has no depth buffer of its own.
   glGenTextures(1, &target_tex_);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target_w_, target_h_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  if (caps_.es || samples > 0)  // a multisampled picture resolves into the same format only
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target_w_, target_h_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  else  // the window's own layout: a software rasteriser copies and scales it on its fast path
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target_w_, target_h_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   const GLint filter = target_w_ == width && target_h_ == height ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -309,7 +308,7 @@ void SceneRenderer::make_targets(int width, int height) {
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!ok) {
-    std::fprintf(stderr, "busline: off-screen target %dx%d (%d samples) not available; drawing at window size\n",
+    std::fprintf(stderr, "busline: off-screen target %dx%d (%d samples) not available; drawing into the window, without depth\n",
                  target_w_, target_h_, samples);
     release_targets();
     target_w_ = width;

@@ -528,7 +528,9 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // No depth buffer: the 3D view has its own off-screen one. A software rasteriser then draws the
+  // window's flat layers (the picture scaled on, the UI) on a path several times faster.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   // The driver loads here, the longest part of a start-up, while the worker is busy; the window
   // opens only once the first scene is known to be good.
   sdl.gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
