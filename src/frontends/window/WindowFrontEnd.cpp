@@ -63,6 +63,11 @@ struct SdlSession {
   }
 };
 
+void start_gamepads() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "busline: no gamepads (%s)\n", SDL_GetError());
+}
+
 // The game-state number that `--set CLASS.FIELD=N` names, or null.
 const engine::FieldInfo* state_field(const std::string& name) {
   const auto dot = name.find('.');
@@ -311,15 +316,17 @@ class Loop {
     if (audio_) audio_->set_suspended(on);
   }
 
-  // The sound device once it is open: from then on the engine plays through it.
+  // The sound device once it is open, after the first frame: from then on the engine plays
+  // through it. The gamepads start then, as SDL starts one subsystem at a time.
   void take_audio() {
-    if (!late_) return;
+    if (!late_ || frame_ == 0) return;
     std::unique_ptr<engine::AudioBackend> opened = late_->take();
     if (!opened) return;
     late_ = nullptr;
     audio_ = dynamic_cast<SdlAudio*>(opened.get());
     if (audio_ && suspended_) audio_->set_suspended(true);
     eng_.set_audio(std::move(opened));
+    start_gamepads();
   }
 
   // The platform settings a scene may change: frame rate and screen sleep.
@@ -514,9 +521,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: cannot start SDL video: %s\n", err.c_str());
     return 1;
   }
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    std::fprintf(stderr, "busline: no gamepads (%s)\n", SDL_GetError());
-  // After the other subsystems: SDL's start of one is not safe beside another's.
+  // Alone: SDL's start of one subsystem is not safe beside another's (the gamepads' waits for it).
   late->start();
 #ifdef __EMSCRIPTEN__
   // WebGL2: OpenGL ES 3.0, whose shaders get the GLSL ES 3.00 prelude (Gl.cpp).
@@ -557,6 +562,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   if (opt.bench == Options::Bench::scene) {
     // Measured with the sound as a run has it after its first moments.
     if (std::unique_ptr<engine::AudioBackend> opened = late->take(true)) eng->set_audio(std::move(opened));
+    start_gamepads();
     return bench_scene(opt, *eng, sdl.window);
   }
   session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, late, step_ahead);
