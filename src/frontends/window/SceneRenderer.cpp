@@ -344,18 +344,25 @@ void SceneRenderer::present(int width, int height) {
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void SceneRenderer::set_quality(int level, int width, int height) {
+void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   level = std::clamp(level, 0, 2);
-  if (level == quality_ && width == width_ && height == height_) return;
-  quality_ = level;
-  width_ = width;
-  height_ = height;
-  const QualityPreset& q = quality_preset(level);
-  build_meshes(q.segments);
-  // A software rasteriser takes up to 16 samples a pixel for anisotropic filtering, where a GPU's
-  // cost is nil: trilinear there, as multisampling is off there.
-  textures_.set_filtering(caps_.software && q.filtering == Filtering::anisotropic ? Filtering::trilinear : q.filtering);
-  make_targets(width, height);
+  if (level != quality_ || width != width_ || height != height_) {
+    quality_ = level;
+    width_ = width;
+    height_ = height;
+    const QualityPreset& q = quality_preset(level);
+    build_meshes(q.segments);
+    // A software rasteriser takes up to 16 samples a pixel for anisotropic filtering, where a GPU's
+    // cost is nil: trilinear there, as multisampling is off there.
+    textures_.set_filtering(caps_.software && q.filtering == Filtering::anisotropic ? Filtering::trilinear : q.filtering);
+    targets_due_ = true;
+  }
+  // The off-screen picture waits for a frame that shows the view: none is drawn under a loading
+  // panel, such as the first frame's.
+  if (targets_due_ && !hidden) {
+    make_targets(width, height);
+    targets_due_ = false;
+  }
 }
 
 void SceneRenderer::gather(engine::GameObject& o) {
@@ -471,7 +478,7 @@ glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, floa
 
 void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden) {
   stats_ = {};
-  set_quality(quality, width, height);
+  set_quality(quality, width, height, hidden);
   renderers_.clear();
   vehicles_.clear();
   camera_ = nullptr;

@@ -70,7 +70,7 @@ class SceneRenderer {
   void build_meshes(int segments);
   // `pixels`: the thing's radius on screen; a small sphere takes a coarser mesh.
   const Mesh* mesh_for(Shape shape, float capsule_height, float pixels = 1e9f);
-  void set_quality(int level, int width, int height);
+  void set_quality(int level, int width, int height, bool hidden);
   void release_targets();
   void make_targets(int width, int height);
   void present(int width, int height);
@@ -105,6 +105,7 @@ class SceneRenderer {
   GLuint target_tex_ = 0;  // the off-screen picture, scaled onto the window
   GLuint present_program_ = 0, corners_vbo_ = 0;
   bool offscreen_ = false;
+  bool targets_due_ = false;  // the quality or the size changed since the targets were made
 
   // The last camera's view, drawn again when no camera is live.
   bool have_view_ = false;
