@@ -26,6 +26,13 @@ namespace window {
 
 Pixels half_size(const Pixels& p) { return half_size(p.width, p.height, p.rgba.data()); }
 
+std::vector<Pixels> smaller_levels(const Pixels& p) {
+  std::vector<Pixels> levels;
+  for (const Pixels* above = &p; above->width > 1 || above->height > 1; above = &levels.back())
+    levels.push_back(half_size(*above));
+  return levels;
+}
+
 Pixels half_size(int width, int height, const std::uint8_t* rgba) {
   Pixels h;
   h.width = std::max(1, width / 2);
@@ -70,9 +77,9 @@ GLuint TextureCache::get(const std::string& name) {
   if (name.empty()) return white();
   if (auto it = textures_.find(name); it != textures_.end()) return it->second.id ? it->second.id : white();
   if (auto it = decoded_.find(name); it != decoded_.end()) {
-    const Pixels p = std::move(it->second);
+    const Decoded d = std::move(it->second);
     decoded_.erase(it);
-    return add(name, p.width, p.height, p.rgba.data());
+    return textures_.emplace(name, upload(d.pixels.width, d.pixels.height, d.pixels.rgba.data(), &d.smaller)).first->second.id;
   }
   if (name.ends_with(".png")) return load_file(name);
   if (!is_known_texture(name)) {
@@ -131,8 +138,8 @@ std::optional<Pixels> decode_image(const unsigned char* bytes, std::size_t size)
   return p;
 }
 
-void TextureCache::put_decoded(const std::string& name, Pixels pixels) {
-  if (!textures_.contains(name)) decoded_.insert_or_assign(name, std::move(pixels));
+void TextureCache::put_decoded(const std::string& name, Pixels pixels, std::vector<Pixels> smaller) {
+  if (!textures_.contains(name)) decoded_.insert_or_assign(name, Decoded{std::move(pixels), std::move(smaller)});
 }
 
 GLuint TextureCache::add(const std::string& name, int width, int height, const unsigned char* rgba) {
@@ -140,7 +147,8 @@ GLuint TextureCache::add(const std::string& name, int width, int height, const u
   return textures_.emplace(name, upload(width, height, rgba)).first->second.id;
 }
 
-TextureCache::Texture TextureCache::upload(int width, int height, const unsigned char* rgba) const {
+TextureCache::Texture TextureCache::upload(int width, int height, const unsigned char* rgba,
+                                           const std::vector<Pixels>* smaller) const {
   Texture t;
   t.width = width;
   t.height = height;
@@ -156,7 +164,14 @@ TextureCache::Texture TextureCache::upload(int width, int height, const unsigned
     return t;
   }
 #endif
-  make_levels(t, rgba);
+  if (smaller && !smaller->empty()) {
+    t.levels = true;
+    for (std::size_t k = 0; k < smaller->size(); ++k)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(k + 1), GL_RGBA, (*smaller)[k].width, (*smaller)[k].height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, (*smaller)[k].rgba.data());
+  } else {
+    make_levels(t, rgba);
+  }
   apply_filtering(t.id);
   return t;
 }

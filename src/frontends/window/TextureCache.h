@@ -18,6 +18,8 @@ enum class Filtering { bilinear, mipmapped, trilinear, anisotropic };
 // side of 1 averages its pixels with themselves).
 Pixels half_size(const Pixels& p);
 Pixels half_size(int width, int height, const std::uint8_t* rgba);
+// The smaller levels of an image down to 1x1, each made by half_size from the one above.
+std::vector<Pixels> smaller_levels(const Pixels& p);
 // A PNG or JPEG held in memory as pixels; none when it cannot be decoded. Needs no GL: any thread.
 std::optional<Pixels> decode_image(const unsigned char* bytes, std::size_t size);
 
@@ -41,9 +43,10 @@ class TextureCache {
   // Decodes a PNG or JPEG held in memory and uploads it under `name`; 0 (nothing added) when it
   // cannot be decoded.
   GLuint add_encoded(const std::string& name, const unsigned char* bytes, std::size_t size);
-  // An image file's pixels decoded ahead (on another thread, while the window starts): get(name)
-  // uploads them when first asked, with the filtering then chosen, instead of reading the file.
-  void put_decoded(const std::string& name, Pixels pixels);
+  // An image file's pixels decoded ahead, with its smaller levels (on another thread, while the
+  // window starts): get(name) uploads them when first asked instead of reading the file, the levels
+  // only if the filtering then chosen reads them.
+  void put_decoded(const std::string& name, Pixels pixels, std::vector<Pixels> smaller);
   GLuint white();
   // Applies to every texture at once: the quality presets' texture cost. The smaller levels are
   // only held while a filter reads them: bilinear filtering leaves a texture at its full size alone
@@ -57,13 +60,18 @@ class TextureCache {
     bool levels = false;  // has its smaller levels
   };
   void apply_filtering(GLuint tex) const;
-  Texture upload(int width, int height, const unsigned char* rgba) const;
+  // `smaller`: the levels below, if already made.
+  Texture upload(int width, int height, const unsigned char* rgba, const std::vector<Pixels>* smaller = nullptr) const;
   void make_levels(Texture& t, const unsigned char* rgba) const;
   GLuint load_file(const std::string& name);
   const gl::Caps& caps_;
   std::filesystem::path data_;
   std::unordered_map<std::string, Texture> textures_;
-  std::unordered_map<std::string, Pixels> decoded_;
+  struct Decoded {
+    Pixels pixels;
+    std::vector<Pixels> smaller;
+  };
+  std::unordered_map<std::string, Decoded> decoded_;
   GLuint white_ = 0;
   Filtering filtering_ = Filtering::trilinear;
 };

@@ -101,24 +101,31 @@ class FirstScene {
   std::thread thread_;
 };
 
-// The images the first frame shows (the scene's live ones from files), decoded, so that the frame
-// only uploads them.
-using DecodedImages = std::vector<std::pair<std::string, Pixels>>;
+// The images the first frame shows (the scene's live ones from files), decoded with their smaller
+// levels, so that the frame only uploads them.
+struct DecodedImage {
+  std::string name;
+  Pixels pixels;
+  std::vector<Pixels> smaller;
+};
+using DecodedImages = std::vector<DecodedImage>;
 
 DecodedImages decode_shown_images(const engine::Scene& scene, const std::filesystem::path& data) {
   DecodedImages out;
   scene.for_each_object([&](engine::GameObject& o) {
     const auto* im = o.get<engine::Image>();
     if (!im || !im->is_live() || !im->texture.ends_with(".png")) return;
-    for (const auto& [name, pixels] : out)
-      if (name == im->texture) return;
+    for (const DecodedImage& d : out)
+      if (d.name == im->texture) return;
     const auto file = data_image_path(data, im->texture);
     if (!file) return;
     std::ifstream in(*file, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // One that cannot be read is left to the cache, which tells of it when the frame asks.
-    if (std::optional<Pixels> p = decode_image(bytes.data(), bytes.size()))
-      out.emplace_back(im->texture, std::move(*p));
+    if (std::optional<Pixels> p = decode_image(bytes.data(), bytes.size())) {
+      std::vector<Pixels> smaller = smaller_levels(*p);
+      out.push_back({im->texture, std::move(*p), std::move(smaller)});
+    }
   });
   return out;
 }
@@ -169,7 +176,7 @@ class Loop {
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     textures_ = std::make_unique<TextureCache>(caps, opt_.data_dir);
-    for (auto& [name, pixels] : images) textures_->put_decoded(name, std::move(pixels));
+    for (DecodedImage& d : images) textures_->put_decoded(d.name, std::move(d.pixels), std::move(d.smaller));
     try {
       renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
       painter_ = std::make_unique<UiPainter>(*textures_);
