@@ -2,6 +2,7 @@
 #include "frontends/window/TextCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +39,31 @@ TTF_Font* TextCache::font(int pixels, bool bold) {
   return f;
 }
 
+void ink_bounds(const SDL_Surface& rgba, TextCache::Texture& t) {
+  // ABGR8888 is R, G, B, A in memory: alpha is every fourth byte from the fourth.
+  int x0 = rgba.w, y0 = rgba.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < rgba.h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(rgba.pixels) + y * rgba.pitch;
+    for (int x = 0; x < rgba.w; ++x) {
+      if (!row[x * 4 + 3]) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = y;
+    }
+  }
+  t.width = rgba.w;
+  t.height = rgba.h;
+  if (x1 < 0) {
+    t.ink_x = t.ink_y = t.ink_w = t.ink_h = 0;
+    return;
+  }
+  t.ink_x = x0;
+  t.ink_y = y0;
+  t.ink_w = x1 - x0 + 1;
+  t.ink_h = y1 - y0 + 1;
+}
+
 bool TextCache::render(Entry& e) {
   TTF_Font* f = font(e.pixels, e.bold);
   if (!f) return false;
@@ -50,18 +76,23 @@ bool TextCache::render(Entry& e) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(s);
   if (!rgba) return false;
-  if (!e.texture.id) glGenTextures(1, &e.texture.id);
-  glBindTexture(GL_TEXTURE_2D, e.texture.id);
+  Texture& t = e.texture;
+  ink_bounds(*rgba, t);
+  if (!t.id) glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+  const auto* inked = static_cast<const std::uint8_t*>(rgba->pixels) + t.ink_y * rgba->pitch + t.ink_x * 4;
+  const std::uint32_t clear = 0;
+  if (t.ink_w > 0)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.ink_w, t.ink_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, inked);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &clear);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  e.texture.width = rgba->w;
-  e.texture.height = rgba->h;
   SDL_FreeSurface(rgba);
   return true;
 }

@@ -24,7 +24,10 @@ class TextCache {
 
   struct Texture {
     GLuint id = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the text's whole box, which alignment goes by
+    // Only the inked part of the box is in the texture (the margins are see-through and would cost
+    // a blend a pixel): where it sits in the box and its size; empty for a text of spaces.
+    int ink_x = 0, ink_y = 0, ink_w = 0, ink_h = 0;
   };
   // The texture of `text` for the owner `key` (a UI object's id); null for an empty text or when
   // no font could be opened. `wrap` is the width in pixels at which lines break (0: never).
@@ -50,5 +53,8 @@ class TextCache {
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::unordered_map<std::uint64_t, Entry> entries_;
 };
+
+// The whole box and the inked part (see Texture) of a text drawn as ABGR8888.
+void ink_bounds(const SDL_Surface& rgba, TextCache::Texture& t);
 
 }  // namespace window

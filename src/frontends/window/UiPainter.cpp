@@ -22,14 +22,17 @@ namespace {
 const char* kVertex = R"(
 attribute vec2 a_pos;
 uniform vec4 u_rect;
+uniform vec4 u_frame;
 uniform vec2 u_screen;
 uniform vec4 u_uv;
 varying vec2 v_uv;
 varying vec2 v_local;
 void main() {
-  vec2 p = u_rect.xy + a_pos * u_rect.zw;
-  v_uv = mix(u_uv.xy, u_uv.zw, a_pos);
-  v_local = a_pos * u_rect.zw;
+  // u_rect is the part drawn, as its left, top, right and bottom: a corner of the unit square lands
+  // exactly on them, so parts that meet leave no seam. u_frame (x, y, width, height) is the whole.
+  vec2 p = u_rect.xy * (1.0 - a_pos) + u_rect.zw * a_pos;
+  v_local = p - u_frame.xy;
+  v_uv = mix(u_uv.xy, u_uv.zw, v_local / u_frame.zw);
   gl_Position = vec4(p.x / u_screen.x * 2.0 - 1.0, 1.0 - p.y / u_screen.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -37,7 +40,7 @@ void main() {
 const char* kFragment = R"(
 uniform sampler2D u_tex;
 uniform vec4 u_color;
-uniform vec4 u_rect;
+uniform vec4 u_frame;
 uniform float u_radius;
 varying vec2 v_uv;
 varying vec2 v_local;
@@ -48,7 +51,7 @@ void main() {
   vec4 c = u_color;
 #endif
 #ifdef ROUNDED
-  vec2 half_size = u_rect.zw * 0.5;
+  vec2 half_size = u_frame.zw * 0.5;
   vec2 q = abs(v_local - half_size) - (half_size - vec2(u_radius));
   float d = length(max(q, 0.0)) - u_radius;
   c.a *= clamp(0.5 - d, 0.0, 1.0);
@@ -85,6 +88,41 @@ constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
 
 }  // namespace
 
+glm::vec4 text_quad(const TextCache::Texture& t, Align align, glm::vec4 rect) {
+  const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+  float x = rect.x + (rect.z - w) * 0.5f;
+  if (align == Align::left) x = rect.x;
+  if (align == Align::right) x = rect.x + rect.z - w;
+  const float y = rect.y + (rect.w - h) * 0.5f;
+  // Whole pixels keep the glyphs sharp: the texture's texels fall on the window's pixels.
+  return {std::round(x) + static_cast<float>(t.ink_x), std::round(y) + static_cast<float>(t.ink_y),
+          static_cast<float>(t.ink_w), static_cast<float>(t.ink_h)};
+}
+
+RoundedParts rounded_parts(glm::vec4 rect, float radius) {
+  RoundedParts parts;
+  // The cross is at full cover only where every pixel centre is half a pixel or more inside the
+  // outline: with edges on whole pixels and a radius of half a pixel or more.
+  auto whole = [](float v) { return std::floor(v) == v; };
+  if (radius < 0.5f || !whole(rect.x) || !whole(rect.y) || !whole(rect.x + rect.z) || !whole(rect.y + rect.w))
+    return parts;
+  radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
+  const float x[4] = {rect.x, rect.x + radius, rect.x + rect.z - radius, rect.x + rect.z};
+  const float y[4] = {rect.y, rect.y + radius, rect.y + rect.w - radius, rect.y + rect.w};
+  auto add = [](RoundedParts::List& to, glm::vec4 e) {
+    if (e.z > e.x && e.w > e.y) to.at[to.n++] = e;
+  };
+  add(parts.inside, {x[1], y[0], x[2], y[3]});
+  add(parts.inside, {x[0], y[1], x[1], y[2]});
+  add(parts.inside, {x[2], y[1], x[3], y[2]});
+  add(parts.corners, {x[0], y[0], x[1], y[1]});
+  add(parts.corners, {x[2], y[0], x[3], y[1]});
+  add(parts.corners, {x[0], y[2], x[1], y[3]});
+  add(parts.corners, {x[2], y[2], x[3], y[3]});
+  if (parts.inside.empty()) parts.corners.n = 0;  // a circle: all corners, nothing saved by cutting it up
+  return parts;
+}
+
 int opaque_cover(const UiLayout& layout, int width, int height) {
   const auto& items = layout.items();
   for (std::size_t k = items.size(); k-- > 0;) {
@@ -107,6 +145,7 @@ UiPainter::Program UiPainter::make_program(bool textured, bool rounded) {
   Program p;
   p.id = gl::build_program(vs.c_str(), fs.c_str(), attributes, 1);
   p.rect = gl::GetUniformLocation(p.id, "u_rect");
+  p.frame = gl::GetUniformLocation(p.id, "u_frame");
   p.screen = gl::GetUniformLocation(p.id, "u_screen");
   p.uv = gl::GetUniformLocation(p.id, "u_uv");
   p.color = gl::GetUniformLocation(p.id, "u_color");
@@ -144,21 +183,64 @@ UiPainter::~UiPainter() {
     if (p.id) gl::DeleteProgram(p.id);
 }
 
-void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
-  if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
-  const bool textured = texture != textures_.white();
-  radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
-  Program& p = programs_[(textured ? 2 : 0) + (radius > 0.0f ? 1 : 0)];
+void UiPainter::set(Program& p, glm::vec4 frame, glm::vec4 color, glm::vec4 uv, float radius) {
   use(p);
-  if (textured) glBindTexture(GL_TEXTURE_2D, texture);
-  gl::Uniform4f(p.rect, rect.x, rect.y, rect.z, rect.w);
-  if (textured && uv != p.last_uv) {
+  gl::Uniform4f(p.frame, frame.x, frame.y, frame.z, frame.w);
+  if (p.uv >= 0 && uv != p.last_uv) {
     gl::Uniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
     p.last_uv = uv;
   }
   gl::Uniform4f(p.color, color.r, color.g, color.b, color.a);
-  if (radius > 0.0f) gl::Uniform1f(p.radius, radius);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (p.radius >= 0) gl::Uniform1f(p.radius, radius);
+}
+
+void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
+  if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
+  const bool textured = texture != textures_.white();
+  radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
+  if (textured) glBindTexture(GL_TEXTURE_2D, texture);
+  Program& plain = programs_[textured ? 2 : 0];
+  const glm::vec4 edges{rect.x, rect.y, rect.x + rect.z, rect.y + rect.w};
+  if (radius <= 0.0f) {
+    set(plain, rect, color, uv, 0.0f);
+    gl::Uniform4f(plain.rect, edges.x, edges.y, edges.z, edges.w);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return;
+  }
+  Program& round = programs_[textured ? 3 : 1];
+  const RoundedParts parts = rounded_parts(rect, radius);
+  if (parts.corners.empty()) {
+    set(round, rect, color, uv, radius);
+    gl::Uniform4f(round.rect, edges.x, edges.y, edges.z, edges.w);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return;
+  }
+  // The distance to the outline is worked out only in the corners; the cross between them is
+  // wholly inside, where it would come to full cover anyway.
+  set(plain, rect, color, uv, 0.0f);
+  draw_parts(plain, parts.inside);
+  set(round, rect, color, uv, radius);
+  draw_parts(round, parts.corners);
+}
+
+void UiPainter::draw_parts(Program& p, const RoundedParts::List& parts) {
+  tris_.clear();
+  for (const glm::vec4& e : parts) {
+    const glm::vec2 a(e.x, e.y), b(e.z, e.y), c(e.x, e.w), d(e.z, e.w);
+    for (const glm::vec2 v : {a, b, c, b, d, c}) tris_.push_back(v);
+  }
+  // A unit rectangle places the vertices at their own window pixels.
+  gl::Uniform4f(p.rect, 0.0f, 0.0f, 1.0f, 1.0f);
+  stream_triangles();
+}
+
+void UiPainter::stream_triangles() {
+  gl::BindBuffer(GL_ARRAY_BUFFER, shape_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris_.size() * sizeof(glm::vec2)), tris_.data(), GL_STREAM_DRAW);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris_.size()));
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
 void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align,
@@ -166,14 +248,8 @@ void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, g
   const int pixels = static_cast<int>(std::lround(font_size * scale));
   const int wrap = static_cast<int>(std::lround(std::max(rect.z, 0.0f)));
   const TextCache::Texture* t = texts_.get(key, s, pixels, bold, align, wrap, frame);
-  if (!t) return;
-  const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
-  float x = rect.x + (rect.z - w) * 0.5f;
-  if (align == Align::left) x = rect.x;
-  if (align == Align::right) x = rect.x + rect.z - w;
-  const float y = rect.y + (rect.w - h) * 0.5f;
-  // Whole pixels keep the glyphs sharp.
-  quad({std::round(x), std::round(y), w, h}, color, t->id);
+  if (!t || t->ink_w <= 0) return;
+  quad(text_quad(*t, align, rect), color, t->id);
 }
 
 void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
@@ -227,15 +303,9 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
   }
   // The quad program with a unit rectangle places the vertices at their own window pixels.
   Program& p = programs_[0];
-  use(p);
+  set(p, {0.0f, 0.0f, 1.0f, 1.0f}, sh.color, {0, 0, 1, 1}, 0.0f);
   gl::Uniform4f(p.rect, 0.0f, 0.0f, 1.0f, 1.0f);
-  gl::Uniform4f(p.color, sh.color.r, sh.color.g, sh.color.b, sh.color.a);
-  gl::BindBuffer(GL_ARRAY_BUFFER, shape_vbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris_.size() * sizeof(glm::vec2)), tris_.data(), GL_STREAM_DRAW);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(tris_.size()));
-  gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  stream_triangles();
 }
 
 void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,

@@ -24,6 +24,25 @@ class TextureCache;
 // included, so none of that is drawn.
 int opaque_cover(const UiLayout& layout, int width, int height);
 
+// Where a text's texture goes in window pixels (x, y, w, h) for its item's rectangle: its box
+// aligned in the rectangle on whole pixels, then only its inked part of that box.
+glm::vec4 text_quad(const TextCache::Texture& t, Align align, glm::vec4 rect);
+
+// A rounded rectangle in parts, each as left, top, right, bottom: the four corner squares, and the
+// cross between them that is wholly inside. None when the cross would not be at full cover (edges
+// off whole pixels, a radius under half a pixel) or be empty (a circle): then the whole is drawn as one.
+struct RoundedParts {
+  struct List {
+    glm::vec4 at[4];
+    int n = 0;
+    bool empty() const { return n == 0; }
+    const glm::vec4* begin() const { return at; }
+    const glm::vec4* end() const { return at + n; }
+  };
+  List inside, corners;
+};
+RoundedParts rounded_parts(glm::vec4 rect, float radius);
+
 class UiPainter {
  public:
   explicit UiPainter(TextureCache& textures);
@@ -39,6 +58,12 @@ class UiPainter {
  private:
   // x, y, w, h in window pixels; uv as u0, v0, u1, v1; radius rounds the corners.
   void quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv = {0, 0, 1, 1}, float radius = 0.0f);
+  // Uses the program with the whole rectangle (frame), colour, texture corners and radius set.
+  struct Program;
+  void set(Program& p, glm::vec4 frame, glm::vec4 color, glm::vec4 uv, float radius);
+  void draw_parts(Program& p, const RoundedParts::List& parts);
+  // Draws tris_ (window pixels) through the current program, whose rectangle is the unit one.
+  void stream_triangles();
   void text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align, glm::vec4 rect,
             bool bold, float scale, long frame);
 
@@ -48,7 +73,7 @@ class UiPainter {
   // One program per kind of quad, so a plain colour samples no texture and square corners cost nothing.
   struct Program {
     GLuint id = 0;
-    GLint rect = -1, screen = -1, uv = -1, color = -1, radius = -1, tex = -1;
+    GLint rect = -1, frame = -1, screen = -1, uv = -1, color = -1, radius = -1, tex = -1;
     glm::vec4 last_uv{-1.0f};
   };
   Program make_program(bool textured, bool rounded);
