@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
@@ -34,6 +35,10 @@ namespace {
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 5;
+// Before each start-up run, a pause: the X server may still be busy with the frames the run before
+// sent it (a swap on the software renderer does not wait for the server), which held the next
+// run's start of SDL video by up to some 30 ms, mostly the game's runs, as each follows a bare one.
+constexpr auto kStartupSettle = std::chrono::milliseconds(300);
 constexpr double kSettleSeconds = 12.0;
 constexpr double kMaxCoverSeconds = 30.0;
 // Budgets on two cores at 1280x720 (a 60 Hz phone with some room to spare).
@@ -410,6 +415,7 @@ int run_render_bench(const Options& opt) {
   double game_rss = 0.0;
   for (int i = 0; i < kStartupRuns; ++i) {
     for (bool game : {false, true}) {
+      std::this_thread::sleep_for(kStartupSettle);
       const RunResult r =
           run_self(with(game ? std::vector<std::string>{"--bench-startup", "--memory", "3000"} : std::vector<std::string>{"--bench-bare"}));
       const auto at = numbers(r.out, "first-frame");
