@@ -196,7 +196,7 @@ void UiPainter::set(Program& p, glm::vec4 frame, glm::vec4 color, glm::vec4 uv, 
 
 void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 uv, float radius) {
   if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
-  const bool textured = texture != textures_.white();
+  const bool textured = texture != textures_.white() || plain_textured_;
   radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
   if (textured) glBindTexture(GL_TEXTURE_2D, texture);
   Program& plain = programs_[textured ? 2 : 0];
@@ -339,6 +339,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   const auto& items = layout.items();
   // A cover is a plain colour over the whole window: a clear paints it for a fraction of a quad's cost.
   const int cover = opaque_cover(layout, width, height);
+  plain_textured_ = cover >= 0;
   if (cover >= 0) {
     const glm::vec4 c = items[static_cast<std::size_t>(cover)].image->color;
     glClearColor(c.r, c.g, c.b, 1.0f);

@@ -84,6 +84,10 @@ class UiPainter {
   std::string notice_;
   Program programs_[4];  // by textured * 2 + rounded
   Program* current_ = nullptr;
+  // Under an opaque cover (a loading panel, such as the first frame's) plain quads are drawn by the
+  // textured programs with the white texture: the software rasteriser compiles no plain program for
+  // the few small quads on it.
+  bool plain_textured_ = false;
   glm::vec2 screen_{0.0f};
   GLuint vbo_ = 0;
   GLuint shape_vbo_ = 0;
