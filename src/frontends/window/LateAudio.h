@@ -1,7 +1,7 @@
-// The sound device opens on a thread of its own while the window starts, since opening it can take
-// as long as the rest of a start-up (a device that is not there is given up only after SDL's device
-// watcher has slept out its 100 ms). Until it is open this back end stands in: it remembers what
-// plays and hands that over to the opened one.
+// The sound device opens on a thread of its own once the game is on screen, since opening it can
+// take as long as the rest of a start-up (a device that is not there is given up only after SDL's
+// device watcher has slept out its 100 ms). Until it is open this back end stands in: it remembers
+// what plays and hands that over to the opened one.
 #pragma once
 #include <atomic>
 #include <functional>

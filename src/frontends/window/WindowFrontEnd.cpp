@@ -323,10 +323,12 @@ class Loop {
     if (audio_) audio_->set_suspended(on);
   }
 
-  // The sound device once it is open, after the first frame: from then on the engine plays
-  // through it. The gamepads start then, as SDL starts one subsystem at a time.
+  // The sound device starts opening once the first frame is out, so that it takes nothing from the
+  // start-up; once it is open the engine plays through it. The gamepads start then, as SDL starts
+  // one subsystem at a time.
   void take_audio() {
     if (!late_ || frame_ == 0) return;
+    late_->start();
     std::unique_ptr<engine::AudioBackend> opened = late_->take();
     if (!opened) return;
     late_ = nullptr;
@@ -455,7 +457,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     }
   }
   // The first scene's sources may play as it wakes: they play into a stand-in until the device,
-  // opened beside the window, is there.
+  // opened after the first frame, is there.
   auto late_audio = std::make_unique<LateAudio>(&SdlAudio::open);
   LateAudio* late = late_audio.get();
 
@@ -528,8 +530,6 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     std::fprintf(stderr, "busline: cannot start SDL video: %s\n", err.c_str());
     return 1;
   }
-  // Alone: SDL's start of one subsystem is not safe beside another's (the gamepads' waits for it).
-  late->start();
 #ifdef __EMSCRIPTEN__
   // WebGL2: OpenGL ES 3.0, whose shaders get the GLSL ES 3.00 prelude (Gl.cpp).
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -568,6 +568,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   if (step_error) std::rethrow_exception(step_error);
   if (opt.bench == Options::Bench::scene) {
     // Measured with the sound as a run has it after its first moments.
+    late->start();
     if (std::unique_ptr<engine::AudioBackend> opened = late->take(true)) eng->set_audio(std::move(opened));
     start_gamepads();
     return bench_scene(opt, *eng, sdl.window);
