@@ -318,6 +318,13 @@ void SceneRenderer::make_targets(int width, int height) {
   offscreen_ = true;
 }
 
+void SceneRenderer::prepare_present() {
+  if (present_program_) return;
+  present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
+  gl::UseProgram(present_program_);
+  gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
+}
+
 void SceneRenderer::present(int width, int height) {
   if (resolve_fbo_) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
@@ -329,11 +336,7 @@ void SceneRenderer::present(int width, int height) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  if (!present_program_) {
-    present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
-    gl::UseProgram(present_program_);
-    gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
-  }
+  prepare_present();
   gl::UseProgram(present_program_);
   gl::ActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, target_tex_);
@@ -617,6 +620,12 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
     gl::ActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
+    // Every program this view draws with is built before its first draw, and only then is the
+    // compiler let go: building one later makes Mesa load its built-in functions (some 6 MB) again,
+    // on top of a frame's worth of draws.
+    sky_.prepare(look.time);
+    if (offscreen) prepare_present();
+    gl::UseProgram(p.id);
     gl::release_compiler();
     draw_items(p, opaque_, view_proj);
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.

@@ -72,6 +72,7 @@ class SceneRenderer {
   const Mesh* mesh_for(Shape shape, float capsule_height, float pixels = 1e9f);
   void set_quality(int level, int width, int height, bool hidden);
   void release_targets();
+  void prepare_present();  // builds the program that puts the off-screen picture on the window
   void make_targets(int width, int height);
   void present(int width, int height);
   Program make_world_program(bool per_pixel, bool shadows);

@@ -82,14 +82,13 @@ SkyDome::~SkyDome() {
     if (p.id) gl::DeleteProgram(p.id);
 }
 
-void SkyDome::draw(const glm::mat4& proj, const glm::mat4& view_rotation, float radius, glm::vec3 zenith,
-                   glm::vec3 horizon, const SkyLook& look, const GpuMesh& sphere) {
-  Program& p = programs_[static_cast<int>(look.time)];
+SkyDome::Program& SkyDome::program(SkyTime time) {
+  Program& p = programs_[static_cast<int>(time)];
   if (!p.id) {
     std::string defines = "#version 120\n";
-    if (look.time == SkyTime::day) defines += "#define SUN\n#define GLOW 0.12\n";
-    if (look.time == SkyTime::dusk) defines += "#define SUN\n#define GLOW 0.45\n";
-    if (look.time == SkyTime::night) defines += "#define MOON\n";
+    if (time == SkyTime::day) defines += "#define SUN\n#define GLOW 0.12\n";
+    if (time == SkyTime::dusk) defines += "#define SUN\n#define GLOW 0.45\n";
+    if (time == SkyTime::night) defines += "#define MOON\n";
     p.id = gl::build_program((defines + kSkyVertex).c_str(), (defines + kSkyFragment).c_str(), kAttributes, 1);
     p.mvp = gl::GetUniformLocation(p.id, "u_mvp");
     p.zenith = gl::GetUniformLocation(p.id, "u_zenith");
@@ -98,6 +97,12 @@ void SkyDome::draw(const glm::mat4& proj, const glm::mat4& view_rotation, float 
     p.disc_color = gl::GetUniformLocation(p.id, "u_disc_color");
     p.disc_size = gl::GetUniformLocation(p.id, "u_disc_size");
   }
+  return p;
+}
+
+void SkyDome::draw(const glm::mat4& proj, const glm::mat4& view_rotation, float radius, glm::vec3 zenith,
+                   glm::vec3 horizon, const SkyLook& look, const GpuMesh& sphere) {
+  const Program& p = program(look.time);
   // Degrees across: a low sun looks larger, and the moon a little smaller than the day's sun.
   const float size = look.time == SkyTime::dusk ? 3.4f : look.time == SkyTime::night ? 1.9f : 2.3f;
   const float outer = std::cos(glm::radians(size)), inner = std::cos(glm::radians(size * 0.8f));

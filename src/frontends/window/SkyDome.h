@@ -21,12 +21,15 @@ class SkyDome {
   // where nothing opaque has been drawn. `view_rotation` is the view without its translation.
   void draw(const glm::mat4& proj, const glm::mat4& view_rotation, float radius, glm::vec3 zenith, glm::vec3 horizon,
             const SkyLook& look, const GpuMesh& sphere);
+  // Builds the program of that time of day if it is not yet built (`draw` would build it).
+  void prepare(SkyTime time) { program(time); }
 
  private:
   struct Program {
     GLuint id = 0;
     GLint mvp = -1, zenith = -1, horizon = -1, disc_dir = -1, disc_color = -1, disc_size = -1;
   };
+  Program& program(SkyTime time);
   // One program a time of day, each built when first drawn: a bare grey sky costs less than a starry one.
   Program programs_[4];
 };
