@@ -260,6 +260,7 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   // With --bench-phases each pass is waited for (glFinish), so its own cost shows: the engine step,
   // the 3D view, the UI, and the swap with the rest.
   std::vector<double> phases[4];
+  // Returns whether a cover hid the whole window (the 3D view then is not drawn).
   auto draw_frame = [&](float blend, bool shoot) {
     const auto start = std::chrono::steady_clock::now();
     auto phase_end = [&, at = start](int k) mutable {
@@ -274,7 +275,8 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     eng.step(kStep);
     layout.build(eng.scene(), dw, dh);
     phase_end(0);
-    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, opaque_cover(layout, dw, dh) >= 0);
+    const bool covered = opaque_cover(layout, dw, dh) >= 0;
+    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, covered);
     phase_end(1);
     painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++);
     phase_end(2);
@@ -294,23 +296,38 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     SDL_GL_SwapWindow(window);
     phase_end(3);
     gl::release_compiler();
+    return covered;
   };
   for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
   for (auto& p : phases) p.clear();
   std::vector<double> times;
-  const double cpu_before = cpu_ms();
-  for (int i = 0; i < opt.bench_frames; ++i) {
+  // Frames under a cover of the whole window (a cut to black within a level's opening scene) cost
+  // next to nothing and are left out, so a level is measured on the frames that show it; up to 20
+  // times the frames asked for are drawn to find them.
+  double cpu_total = 0.0;
+  for (long tries = 0; std::ssize(times) < opt.bench_frames && tries < 20L * opt.bench_frames; ++tries) {
+    const double cpu_before = cpu_ms();
     const auto t = std::chrono::steady_clock::now();
-    draw_frame(0.5f, false);
+    if (draw_frame(0.5f, false)) {
+      if (opt.bench_phases)
+        for (auto& p : phases) p.pop_back();
+      continue;
+    }
     times.push_back(ms_since(t));
+    cpu_total += cpu_ms() - cpu_before;
     drawn += renderer.stats().drawn;
   }
-  const double cpu = (cpu_ms() - cpu_before) / opt.bench_frames;
+  if (times.empty()) {
+    std::fprintf(stderr, "busline: --bench-scene: \"%s\" stayed under a cover for %d frames\n", opt.bench_scene.c_str(),
+                 20 * opt.bench_frames);
+    return 1;
+  }
+  const double cpu = cpu_total / static_cast<double>(times.size());
   // The frame as the last step left it, to compare by eye.
   if (opt.screenshot) draw_frame(1.0f, true);
   const Spread s = spread_of(times);
   std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
-              static_cast<double>(drawn) / static_cast<double>(opt.bench_frames), cpu);
+              static_cast<double>(drawn) / static_cast<double>(times.size()), cpu);
   std::printf("bench-quality %d\n", eng.platform().quality_level);
   if (opt.bench_phases && opt.screenshot) for (auto& p : phases) p.pop_back();  // the screenshot's frame
   if (opt.bench_phases)
