@@ -34,7 +34,7 @@ namespace {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
-constexpr int kStartupRuns = 5;
+constexpr int kStartupRuns = 9;  // each of the game and the bare window; start-ups are noisy on a busy machine
 // Before each start-up run, a pause: the X server may still be busy with the frames the run before
 // sent it (a swap on the software renderer does not wait for the server), which held the next
 // run's start of SDL video by up to some 30 ms, mostly the game's runs, as each follows a bare one.
