@@ -344,6 +344,9 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
     const glm::vec4 c = items[static_cast<std::size_t>(cover)].image->color;
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    // Sent at once: a software rasteriser fills the window on its own threads meanwhile (in the
+    // first frame, while the UI's program is compiled), not all at the swap.
+    glFlush();
   }
   for (std::size_t k = static_cast<std::size_t>(std::max(cover, 0)); k < items.size(); ++k) {
     const UiItem& it = items[k];
