@@ -1,6 +1,8 @@
 // The sound device opened beside the start-up; what plays meanwhile is handed over.
 #include "frontends/window/LateAudio.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -16,6 +18,9 @@ void LateAudio::start() {
   try {
     thread_ = std::thread([this] {
       backend_ = open_();
+      // SDL keeps storage (its error text) for every thread that calls it; this one is not SDL's,
+      // so nothing else frees it.
+      SDL_TLSCleanup();
       opened_ = true;
     });
     return;
