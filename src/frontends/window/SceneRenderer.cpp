@@ -136,6 +136,22 @@ void main() {
 }
 )";
 
+// A see-through colour over the whole picture (a panel under the whole UI), laid on before the
+// picture is scaled onto the window: on a smaller picture it blends fewer pixels than the UI would.
+const char* kTintVertex = R"(#version 120
+attribute vec2 a_pos;
+void main() {
+  gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kTintFragment = R"(#version 120
+uniform vec4 u_tint;
+void main() {
+  gl_FragColor = u_tint;
+}
+)";
+
 const char* kAttributes[] = {"a_pos", "a_normal", "a_uv"};
 
 }  // namespace
@@ -165,6 +181,7 @@ SceneRenderer::~SceneRenderer() {
   if (per_pixel_shadowed_.id) gl::DeleteProgram(per_pixel_shadowed_.id);
   if (per_vertex_.id) gl::DeleteProgram(per_vertex_.id);
   if (present_program_) gl::DeleteProgram(present_program_);
+  if (tint_program_) gl::DeleteProgram(tint_program_);
   gl::DeleteBuffers(1, &corners_vbo_);
 }
 
@@ -325,6 +342,28 @@ void SceneRenderer::prepare_present() {
   gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
 }
 
+void SceneRenderer::prepare_tint() {
+  if (tint_program_) return;
+  tint_program_ = gl::build_program(kTintVertex, kTintFragment, kAttributes, 1);
+  tint_uniform_ = gl::GetUniformLocation(tint_program_, "u_tint");
+}
+
+void SceneRenderer::tint_view(glm::vec4 tint) {
+  prepare_tint();
+  gl::UseProgram(tint_program_);
+  gl::Uniform4f(tint_uniform_, tint.r, tint.g, tint.b, tint.a);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
+  gl::EnableVertexAttribArray(0);
+  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisable(GL_BLEND);
+  tinted_ = true;
+}
+
 void SceneRenderer::present(int width, int height) {
   if (resolve_fbo_) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
@@ -479,7 +518,9 @@ glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, floa
   return it->world + (now - it->world) * blend;
 }
 
-void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden) {
+void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden,
+                         glm::vec4 tint) {
+  tinted_ = false;
   stats_ = {};
   set_quality(quality, width, height, hidden);
   renderers_.clear();
@@ -513,6 +554,9 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
   if (hidden) return;  // the UI paints every pixel
   // Without a view there is only black, straight into the window.
   const bool offscreen = offscreen_ && have_view_;
+  // The tint only on a picture smaller than the window and single-sampled: else the UI's pass costs
+  // no more.
+  const bool tint_here = offscreen && tint.a > 0.0f && !resolve_fbo_ && target_w_ * target_h_ < width * height;
   if (offscreen) gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
   glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
   glDisable(GL_SCISSOR_TEST);
@@ -625,6 +669,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     // on top of a frame's worth of draws.
     sky_.prepare(look.time);
     if (offscreen) prepare_present();
+    if (tint_here) prepare_tint();
     gl::UseProgram(p.id);
     gl::release_compiler();
     draw_items(p, opaque_, view_proj);
@@ -646,6 +691,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     models_.end_frame();
   }
 
+  if (tint_here) tint_view(tint);
   if (offscreen) present(width, height);
   glViewport(0, 0, width, height);
 }

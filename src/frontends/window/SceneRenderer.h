@@ -3,6 +3,7 @@
 // scale, multisampling, lighting detail, texture filtering and how round the round shapes are.
 #pragma once
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 #include <map>
 #include <vector>
 
@@ -53,8 +54,12 @@ class SceneRenderer {
   void remember(const engine::Scene* scene);
   // Draws into the window's framebuffer (width x height pixels) and leaves it bound. `blend` runs
   // from 0 (as remembered) to 1 (as the scene is now). `hidden`: the UI covers the whole window this
-  // frame, so nothing is drawn (the camera is still followed).
-  void draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden = false);
+  // frame, so nothing is drawn (the camera is still followed). `tint`: a colour laid over the view at
+  // its alpha (see view_tint) before it is scaled onto the window; tinted() says whether it was, else
+  // the UI draws it.
+  void draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden = false,
+            glm::vec4 tint = glm::vec4(0.0f));
+  bool tinted() const { return tinted_; }
   const RenderStats& stats() const { return stats_; }
 
  private:
@@ -75,6 +80,8 @@ class SceneRenderer {
   void prepare_present();  // builds the program that puts the off-screen picture on the window
   void make_targets(int width, int height);
   void present(int width, int height);
+  void prepare_tint();
+  void tint_view(glm::vec4 tint);
   Program make_world_program(bool per_pixel, bool shadows);
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
   void gather(engine::GameObject& o);
@@ -105,6 +112,9 @@ class SceneRenderer {
   GLuint resolve_fbo_ = 0;
   GLuint target_tex_ = 0;  // the off-screen picture, scaled onto the window
   GLuint present_program_ = 0, corners_vbo_ = 0;
+  GLuint tint_program_ = 0;
+  GLint tint_uniform_ = -1;
+  bool tinted_ = false;
   bool offscreen_ = false;
   bool targets_due_ = false;  // the quality or the size changed since the targets were made
 

@@ -123,18 +123,45 @@ RoundedParts rounded_parts(glm::vec4 rect, float radius) {
   return parts;
 }
 
+namespace {
+
+bool full_window(glm::vec4 r, int width, int height) {
+  return r.x <= 0.0f && r.y <= 0.0f && r.x + r.z >= static_cast<float>(width) && r.y + r.w >= static_cast<float>(height);
+}
+
+// A plain colour over the whole of its rectangle, with no rounding or texels of its own.
+bool plain_panel(const UiItem& it) {
+  if (!it.image || it.button || it.drive || it.slider || !it.image->texture.empty()) return false;
+  return !(it.image->filled && it.image->fill() < 1.0f);
+}
+
+}  // namespace
+
 int opaque_cover(const UiLayout& layout, int width, int height) {
   const auto& items = layout.items();
   for (std::size_t k = items.size(); k-- > 0;) {
     const UiItem& it = items[k];
-    if (!it.image || it.button || it.drive || it.slider || !it.image->texture.empty()) continue;
-    const engine::Image& im = *it.image;
-    if (im.color.a < 1.0f || (im.filled && im.fill() < 1.0f)) continue;
-    const glm::vec4 r = it.rect;
-    if (r.x <= 0.0f && r.y <= 0.0f && r.x + r.z >= static_cast<float>(width) && r.y + r.w >= static_cast<float>(height))
-      return static_cast<int>(k);
+    if (plain_panel(it) && it.image->color.a >= 1.0f && full_window(it.rect, width, height)) return static_cast<int>(k);
   }
   return -1;
+}
+
+int view_tint(const UiLayout& layout, int width, int height) {
+  if (opaque_cover(layout, width, height) >= 0) return -1;
+  const auto& items = layout.items();
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const UiItem& it = items[k];
+    if (!it.image && !it.text && !it.button && !it.drive && !it.slider && !it.shape) continue;  // draws nothing
+    const float a = it.image ? it.image->color.a : 0.0f;
+    if (!plain_panel(it) || a <= 0.0f || a >= 1.0f || !full_window(it.rect, width, height)) return -1;
+    return static_cast<int>(k);
+  }
+  return -1;
+}
+
+glm::vec4 view_tint_color(const UiLayout& layout, int width, int height) {
+  const int k = view_tint(layout, width, height);
+  return k >= 0 ? layout.items()[static_cast<std::size_t>(k)].image->color : glm::vec4(0.0f);
 }
 
 UiPainter::Program UiPainter::make_program(bool textured, bool rounded) {
@@ -309,7 +336,7 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
 }
 
 void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
-                     int height, long frame) {
+                     int height, long frame, bool view_tinted) {
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -340,6 +367,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   // A cover is a plain colour over the whole window: a clear paints it for a fraction of a quad's cost.
   const int cover = opaque_cover(layout, width, height);
   plain_textured_ = cover >= 0;
+  const int tinted = view_tinted ? view_tint(layout, width, height) : -1;
   if (cover >= 0) {
     const glm::vec4 c = items[static_cast<std::size_t>(cover)].image->color;
     glClearColor(c.r, c.g, c.b, 1.0f);
@@ -360,8 +388,8 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
         tint = kPressed;
     }
     const bool drive_down = it.drive && drive_pressed(*it.drive);
-    if (it.image && static_cast<int>(k) == cover) {
-      // cleared above
+    if (it.image && (static_cast<int>(k) == cover || static_cast<int>(k) == tinted)) {
+      // cleared above, or laid over the 3D view as it reached the window
     } else if (it.image) {
       const engine::Image& im = *it.image;
       glm::vec4 r = it.rect;

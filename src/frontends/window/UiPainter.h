@@ -24,6 +24,12 @@ class TextureCache;
 // included, so none of that is drawn.
 int opaque_cover(const UiLayout& layout, int width, int height);
 
+// The UI item that is a see-through plain colour over the whole window drawn before anything else
+// of the UI (a menu's dimming), or -1: the 3D view can take it on as it reaches the window.
+int view_tint(const UiLayout& layout, int width, int height);
+// That item's colour, or none.
+glm::vec4 view_tint_color(const UiLayout& layout, int width, int height);
+
 // Where a text's texture goes in window pixels (x, y, w, h) for its item's rectangle: its box
 // aligned in the rectangle on whole pixels, then only its inked part of that box.
 glm::vec4 text_quad(const TextCache::Texture& t, Align align, glm::vec4 rect);
@@ -50,8 +56,9 @@ class UiPainter {
   UiPainter(const UiPainter&) = delete;
   UiPainter& operator=(const UiPainter&) = delete;
 
+  // `view_tinted`: the 3D view took on view_tint's colour, which is then not drawn again.
   void draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width, int height,
-            long frame);
+            long frame, bool view_tinted = false);
   // A line shown over the game until cleared (the store's "Progress cannot be saved").
   void set_notice(std::string line) { notice_ = std::move(line); }
 

@@ -91,6 +91,14 @@ class UiCoverTest : public EngineTest {
     layout.build(&scene(), 1280, 720);
     return window::opaque_cover(layout, 1280, 720);
   }
+  int tint() {
+    window::UiLayout layout;
+    layout.build(&scene(), 1280, 720);
+    const int k = window::view_tint(layout, 1280, 720);
+    EXPECT_EQ(window::view_tint_color(layout, 1280, 720),
+              k >= 0 ? layout.items()[static_cast<std::size_t>(k)].image->color : glm::vec4(0.0f));
+    return k;
+  }
   engine::GameObject* canvas_ = nullptr;
   int count_ = 0;
 };
@@ -129,6 +137,46 @@ TEST_F(UiCoverTest, OnlyAnOpaquePlainFullWindowPanelHidesWhatIsBeneath) {
   add<engine::Image>(second).color = {0.1f, 0.2f, 0.3f, 1.0f};
   ASSERT_TRUE(first.active_self());
   EXPECT_EQ(cover(), 2) << "of two covers the later one, drawn on top";
+}
+
+TEST_F(UiCoverTest, OnlyASeeThroughPlainFullWindowPanelUnderAllTheUiTintsThe3DView) {
+  const glm::vec4 dim{0, 0, 0, 0.3f};
+  panel(dim);
+  EXPECT_EQ(tint(), 1) << "a dimming panel over the whole window (item 0 is the canvas, which draws nothing)";
+
+  panel({0, 0, 0, 1});
+  EXPECT_EQ(tint(), -1) << "an opaque panel hides the view instead";
+
+  panel({0, 0, 0, 0});
+  EXPECT_EQ(tint(), -1) << "a fully transparent panel draws nothing";
+
+  panel(dim, false);
+  EXPECT_EQ(tint(), -1) << "a panel smaller than the window";
+
+  panel(dim).get<engine::Image>()->texture = "brick";
+  EXPECT_EQ(tint(), -1) << "a textured panel";
+
+  add<engine::Button>(panel(dim));
+  EXPECT_EQ(tint(), -1) << "a button has round corners";
+
+  // Something drawn before the panel would end up under the tint, so the UI keeps its order.
+  panel(dim).set_active(false);
+  engine::GameObject& label = scene().create_object("Label", canvas_);
+  add<engine::UiRect>(label).size = {100, 20};
+  add<engine::Text>(label).text = "first";
+  engine::GameObject& over = scene().create_object("Dim", canvas_);
+  add<engine::UiRect>(over).stretch = true;
+  add<engine::Image>(over).color = dim;
+  EXPECT_EQ(tint(), -1) << "a text drawn before the dimming panel";
+  label.set_active(false);
+  EXPECT_EQ(tint(), 1) << "with the text hidden the panel is first again (hidden objects are not laid out)";
+
+  auto& a = panel(dim);
+  engine::GameObject& b = scene().create_object("Cover", canvas_);
+  add<engine::UiRect>(b).stretch = true;
+  add<engine::Image>(b).color = {0.1f, 0.2f, 0.3f, 1.0f};
+  (void)a;
+  EXPECT_EQ(tint(), -1) << "an opaque cover above hides the view anyway";
 }
 
 }  // namespace
