@@ -7,6 +7,9 @@
 #ifndef GL_GENERATE_MIPMAP
 #define GL_GENERATE_MIPMAP 0x8191
 #endif
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
 #else
 #include <GL/gl.h>
 #include <GL/glext.h>
