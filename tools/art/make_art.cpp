@@ -387,6 +387,13 @@ std::vector<Art> icons() {
     for (auto [y, hw] : {std::pair{30.0f, 3.0f}, {58.0f, 4.0f}, {92.0f, 5.5f}}) d = std::min(d, box(p, {64, y}, {hw, hw * 2.6f}, 2));
     return std::max(road, -d);
   });
+  add("games", [](vec2 p) {
+    // A gamepad: its body with a cross on the left and two buttons on the right, cut out.
+    const float body = std::min(box(p, {64, 64}, {48, 24}, 20), std::min(circle(p, {30, 80}, 20), circle(p, {98, 80}, 20)));
+    const float cross = std::min(box(p, {38, 62}, {14, 4.5f}, 2), box(p, {38, 62}, {4.5f, 14}, 2));
+    const float keys = std::min(circle(p, {86, 56}, 6.5f), circle(p, {98, 70}, 6.5f));
+    return std::max(body, -std::min(cross, keys));
+  });
   add("person", [](vec2 p) { return std::min(circle(p, {64, 34}, 17), box(p, {64, 92}, {30, 34}, 18)); });
   add("gas", [](vec2 p) {
     float grooves = 1e9f;
