@@ -463,9 +463,10 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   LateAudio* late = late_audio.get();
 
   // The engine starts, the first scene loads and the game takes its first step (the splash hands
-  // over to the main menu) on a worker while this thread starts SDL's video and loads the GL driver,
-  // which is most of a start-up. One thread at a time uses the engine: this one again only once the
-  // worker is joined. What stops the start is reported by then, before any error of the display.
+  // over to the main menu) on a worker while this thread loads the GL driver, which is most of a
+  // start-up; the worker starts once SDL's video has, whose start it slowed on two cores. One thread
+  // at a time uses the engine: this one again only once the worker is joined. What stops the start
+  // is reported by then, before any error of the display.
   const bool step_ahead = opt.bench != Options::Bench::scene;
   int start_status = 0;
   std::string start_error;
@@ -515,10 +516,11 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
         step_error = std::current_exception();
       }
   };
-  FirstScene loading(load_first);
-  // A bad scene file is what is reported, with a display or without one.
+  std::optional<FirstScene> loading;
+  // A bad scene file is what is reported, with a display or without one (then it runs only now).
   auto joined = [&] {
-    loading.join();
+    if (!loading) loading.emplace(load_first);
+    loading->join();
     if (start_status == 0) return true;
     std::fprintf(stderr, "busline: %s\n", start_error.c_str());
     return false;
@@ -544,6 +546,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   // No depth buffer: the 3D view has its own off-screen one. A software rasteriser then draws the
   // window's flat layers (the picture scaled on, the UI) on a path several times faster.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  loading.emplace(load_first);
   // The driver loads here, the longest part of a start-up, while the worker is busy; the window
   // opens only once the first scene is known to be good.
   sdl.gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
