@@ -5,6 +5,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
 #include <vector>
 
 #include "frontends/window/Gl.h"
@@ -15,10 +16,13 @@ struct Material;
 
 namespace window {
 
+struct MeshData;
+
 // A shape's vertex and index buffers on the GPU.
 struct GpuMesh {
   GLuint vbo = 0, ibo = 0;
   GLsizei count = 0;
+  std::shared_ptr<const MeshData> cpu;  // a copy kept where things of this shape are batched
 };
 
 struct DrawItem {

@@ -98,6 +98,13 @@ uniform vec3 u_fog_color;
 // The fog's share at a distance d is d * x + y: the range's division is made once, not per pixel.
 uniform vec2 u_fog;
 uniform vec3 u_eye;
+#ifdef VEIL
+// A see-through veil over the lens (snow on the glass): (its colour times its alpha, 1 - alpha),
+// laid on here over what lies beyond its plane (dot(xyz, p) > w) instead of blended over the whole
+// picture once more. A program of its own: the test costs a software rasteriser some 10% a pixel.
+uniform vec4 u_veil;
+uniform vec4 u_veil_plane;
+#endif
 void main() {
   vec4 base = texture2D(u_tex, v_uv) * u_color;
 #ifdef PER_PIXEL
@@ -114,7 +121,11 @@ void main() {
   vec3 light = v_light;
 #endif
   float f = clamp(distance(v_world, u_eye) * u_fog.x + u_fog.y, 0.0, 1.0);
-  gl_FragColor = vec4(mix(base.rgb * light, u_fog_color, f), base.a);
+  vec3 c = mix(base.rgb * light, u_fog_color, f);
+#ifdef VEIL
+  if (dot(u_veil_plane.xyz, v_world) > u_veil_plane.w) c = c * u_veil.a + u_veil.rgb;
+#endif
+  gl_FragColor = vec4(c, base.a);
 }
 )";
 
@@ -177,17 +188,16 @@ SceneRenderer::~SceneRenderer() {
   release(cylinder_);
   release(sphere_);
   for (auto& [k, m] : capsules_) release(m);
-  if (per_pixel_.id) gl::DeleteProgram(per_pixel_.id);
-  if (per_pixel_shadowed_.id) gl::DeleteProgram(per_pixel_shadowed_.id);
-  if (per_vertex_.id) gl::DeleteProgram(per_vertex_.id);
+  for (const Program& p : world_)
+    if (p.id) gl::DeleteProgram(p.id);
   if (present_program_) gl::DeleteProgram(present_program_);
   if (tint_program_) gl::DeleteProgram(tint_program_);
   gl::DeleteBuffers(1, &corners_vbo_);
 }
 
-SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool shadows) {
+SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool shadows, bool veil) {
   const std::string head = std::string("#version 120\n") + (per_pixel ? "#define PER_PIXEL\n" : "") +
-                           (shadows ? "#define SHADOWS\n" : "") + kWorldCommon;
+                           (shadows ? "#define SHADOWS\n" : "") + (veil ? "#define VEIL\n" : "") + kWorldCommon;
   const std::string vs = head + kWorldVertex, fs = head + (shadows ? ShadowMap::receiver_source() : "") + kWorldFragment;
   Program p;
   p.id = gl::build_program(vs.c_str(), fs.c_str(), kAttributes, 3);
@@ -207,6 +217,8 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool sh
   p.tex = u("u_tex");
   p.light_vp = u("u_light_vp");
   p.shadow = u("u_shadow");
+  p.veil = u("u_veil");
+  p.veil_plane = u("u_veil_plane");
   return p;
 }
 
@@ -221,6 +233,7 @@ SceneRenderer::Mesh SceneRenderer::upload(const MeshData& data) {
   gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
   m.count = static_cast<GLsizei>(data.indices.size());
+  m.cpu = std::make_shared<const MeshData>(data);
   return m;
 }
 
@@ -423,23 +436,26 @@ void SceneRenderer::gather(engine::GameObject& o) {
   for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i]);
 }
 
-void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj) {
+void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj,
+                               bool opaque) {
+  const std::vector<DrawBatcher::Run>& runs = batcher_.build(items, opaque);
   const Mesh* bound = nullptr;
   GLuint bound_tex = 0;
   bool mirrored = false;
+  const glm::mat4 identity(1.0f);
+  const glm::mat3 identity3(1.0f);
+  auto attributes = [](GLintptr at) {
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(at));
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(at + 12));
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(at + 24));
+  };
   glFrontFace(GL_CW);  // the view mirrors z, which turns counter-clockwise faces clockwise
-  for (const DrawItem& d : items) {
-    if (d.mesh != bound) {
-      gl::BindBuffer(GL_ARRAY_BUFFER, d.mesh->vbo);
-      gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.mesh->ibo);
-      gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
-      gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(12));
-      gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(24));
-      bound = d.mesh;
-    }
-    if (d.mirrored != mirrored) {
-      glFrontFace(d.mirrored ? GL_CCW : GL_CW);
-      mirrored = d.mirrored;
+  for (const DrawBatcher::Run& run : runs) {
+    const DrawItem& d = *run.item;
+    const bool flip = !run.batched && d.mirrored;  // a batch's mirrored faces are already turned
+    if (flip != mirrored) {
+      glFrontFace(flip ? GL_CCW : GL_CW);
+      mirrored = flip;
     }
     const engine::Material& m = *d.material;
     const GLuint tex = textures_.get(m.texture);
@@ -447,15 +463,35 @@ void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& it
       glBindTexture(GL_TEXTURE_2D, tex);
       bound_tex = tex;
     }
-    const glm::mat4 mvp = view_proj * d.model;
-    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(d.model));
-    gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    gl::UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.model));
-    gl::UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
-    gl::Uniform4f(p.tiling_offset, m.tiling.x, m.tiling.y, d.offset.x, d.offset.y);
+    if (run.batched) {
+      gl::BindBuffer(GL_ARRAY_BUFFER, batcher_.vertex_buffer());
+      gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batcher_.index_buffer());
+      attributes(run.vertex_offset);
+      bound = nullptr;
+      gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(view_proj));
+      gl::UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(identity));
+      gl::UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(identity3));
+      gl::Uniform4f(p.tiling_offset, 1.0f, 1.0f, 0.0f, 0.0f);
+    } else {
+      if (d.mesh != bound) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, d.mesh->vbo);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.mesh->ibo);
+        attributes(0);
+        bound = d.mesh;
+      }
+      const glm::mat4 mvp = view_proj * d.model;
+      const glm::mat3 normal = glm::inverseTranspose(glm::mat3(d.model));
+      gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+      gl::UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.model));
+      gl::UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
+      gl::Uniform4f(p.tiling_offset, m.tiling.x, m.tiling.y, d.offset.x, d.offset.y);
+    }
     gl::Uniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     gl::Uniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
-    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_SHORT, nullptr);
+    if (run.batched)
+      glDrawElements(GL_TRIANGLES, run.index_count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(run.index_offset));
+    else
+      glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_SHORT, nullptr);
   }
   glFrontFace(GL_CW);
 }
@@ -482,6 +518,53 @@ bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const
                         glm::determinant(glm::mat3(model)) < 0.0f, r2 > distance2};
     (part.material->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
   }
+  return true;
+}
+
+bool SceneRenderer::lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog) {
+  const engine::Material& m = *d.material;
+  if (d.mesh != &box_ || !m.unlit || !m.texture.empty()) return false;
+  // Every corner of the view must look through the same face of the box, beyond the near plane and
+  // short of the fog: then every pixel does, through one layer of one colour.
+  const glm::mat4 to_local = glm::inverse(d.model);
+  const glm::mat4 from_clip = glm::inverse(view_proj);
+  const glm::vec3 eye(to_local * glm::vec4(eye_, 1.0f));
+  int face_axis = -1;
+  float face_side = 0.0f;
+  for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)}) {
+    const glm::vec4 far_h = from_clip * glm::vec4(corner, 1.0f, 1.0f);
+    const glm::vec3 far_point = glm::vec3(far_h) / far_h.w;
+    const glm::vec3 dir = glm::vec3(to_local * glm::vec4(far_point, 1.0f)) - eye;
+    float enter = -1e30f, leave = 1e30f;
+    int axis = -1;
+    for (int a = 0; a < 3; ++a) {
+      if (std::abs(dir[a]) < 1e-12f) {
+        if (std::abs(eye[a]) > 0.5f) return false;
+        continue;
+      }
+      const float t1 = (-0.5f - eye[a]) / dir[a], t2 = (0.5f - eye[a]) / dir[a];
+      if (std::min(t1, t2) > enter) {
+        enter = std::min(t1, t2);
+        axis = a;
+      }
+      leave = std::min(leave, std::max(t1, t2));
+    }
+    if (axis < 0 || enter <= 0.0f || enter > leave || enter > 1.0f) return false;
+    const float side = dir[axis] > 0.0f ? -1.0f : 1.0f;
+    if (face_axis >= 0 && (axis != face_axis || side != face_side)) return false;
+    face_axis = axis;
+    face_side = side;
+    const glm::vec3 hit = eye_ + enter * (far_point - eye_);
+    if (-(view_ * glm::vec4(hit, 1.0f)).z <= near_ || glm::distance(hit, eye_) > fog.x) return false;
+  }
+  glm::vec3 normal(0.0f), point(0.0f);
+  normal[face_axis] = face_side;
+  point[face_axis] = 0.5f * face_side;
+  // Beyond the face is away from the eye: against its outward normal.
+  const glm::vec3 beyond = -glm::normalize(glm::inverseTranspose(glm::mat3(d.model)) * normal);
+  const glm::vec3 at(d.model * glm::vec4(point, 1.0f));
+  veil_ = glm::vec4(glm::vec3(m.color) * m.color.a, 1.0f - m.color.a);
+  veil_plane_ = glm::vec4(beyond, glm::dot(beyond, at));
   return true;
 }
 
@@ -631,6 +714,16 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     if (!shadowing_)
       for (engine::GameObject* v : vehicles_)
         blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), look.blob, eye_, fog, frustum, &plane_, transparent_);
+    // One veil over the lens is laid on by the shaders: blended as a box, it would shade every pixel again.
+    veil_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    veil_plane_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    bool veiled = false;
+    for (auto it = transparent_.begin(); it != transparent_.end(); ++it)
+      if (lens_veil(*it, view_proj, fog)) {
+        transparent_.erase(it);
+        veiled = true;
+        break;
+      }
     order_for_drawing(opaque_, transparent_);
     if (shadowing_) {
       shadow_.render();
@@ -642,8 +735,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    Program& p = shadowing_ ? per_pixel_shadowed_ : per_pixel ? per_pixel_ : per_vertex_;
-    if (!p.id) p = make_world_program(per_pixel, shadowing_);
+    Program& p = world_[(shadowing_ ? 2 : per_pixel ? 1 : 0) * 2 + (veiled ? 1 : 0)];
+    if (!p.id) p = make_world_program(per_pixel, shadowing_, veiled);
     auto use_world = [&] {
       gl::UseProgram(p.id);
       for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
@@ -660,6 +753,10 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     const float fog_span = std::max(fog.y, fog.x + 1.0f) - fog.x;
     gl::Uniform2f(p.fog, 1.0f / fog_span, -fog.x / fog_span);
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
+    if (veiled) {
+      gl::Uniform4f(p.veil, veil_.x, veil_.y, veil_.z, veil_.w);
+      gl::Uniform4f(p.veil_plane, veil_plane_.x, veil_plane_.y, veil_plane_.z, veil_plane_.w);
+    }
     gl::Uniform1i(p.tex, 0);
     if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
     gl::ActiveTexture(GL_TEXTURE0);
@@ -667,27 +764,27 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     // Every program this view draws with is built before its first draw, and only then is the
     // compiler let go: building one later makes Mesa load its built-in functions (some 6 MB) again,
     // on top of a frame's worth of draws.
-    sky_.prepare(look.time);
+    sky_.prepare(look.time, veiled);
     if (offscreen) prepare_present();
     if (tint_here) prepare_tint();
     gl::UseProgram(p.id);
     gl::release_compiler();
-    draw_items(p, opaque_, view_proj);
+    draw_items(p, opaque_, view_proj, true);
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.
-    sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_);
+    sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_, veiled, veil_);
     if (!transparent_.empty()) {
       use_world();
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
-      draw_items(p, transparent_, view_proj);
+      draw_items(p, transparent_, view_proj, false);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
-    stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size());
+    stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size()) + (veiled ? 1 : 0);
     models_.end_frame();
   }
 

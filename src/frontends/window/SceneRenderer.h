@@ -9,6 +9,7 @@
 
 #include "frontends/window/Gl.h"
 #include "engine/scene/Refs.h"
+#include "frontends/window/DrawBatcher.h"
 #include "frontends/window/DrawOrder.h"
 #include "frontends/window/Meshes.h"
 #include "frontends/window/TextureCache.h"
@@ -68,6 +69,7 @@ class SceneRenderer {
     GLuint id = 0;
     GLint mvp, model, normal, tiling_offset, color, unlit, light_dir, light_color, ambient, fog_color, fog, eye, tex;
     GLint light_vp = -1, shadow = -1;  // with the sun's shadows only
+    GLint veil = -1, veil_plane = -1;
   };
 
   static Mesh upload(const MeshData& data);
@@ -82,20 +84,27 @@ class SceneRenderer {
   void present(int width, int height);
   void prepare_tint();
   void tint_view(glm::vec4 tint);
-  Program make_world_program(bool per_pixel, bool shadows);
-  void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj);
+  Program make_world_program(bool per_pixel, bool shadows, bool veil);
+  // `opaque`: the items may be drawn in another order (the depth test sorts them out).
+  void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj, bool opaque);
   void gather(engine::GameObject& o);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
   bool add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum);
+  // Whether a see-through item is a plain veil over the whole view (snow on the lens), which the
+  // shaders then lay on (veil_, veil_plane_) instead of a blended pass over every pixel.
+  bool lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog);
 
   const gl::Caps& caps_;
   TextureCache& textures_;
   ModelMeshes models_;
-  Program per_pixel_, per_vertex_, per_pixel_shadowed_;
+  // Lit per vertex, per pixel, per pixel with the sun's shadows; each without and with a lens veil.
+  Program world_[6];
   SkyDome sky_;
   BlobShadows blobs_;
+  DrawBatcher batcher_;
   ShadowMap shadow_{caps_};
   bool shadowing_ = false;  // this frame draws the sun's shadow map
+  glm::vec4 veil_{0.0f, 0.0f, 0.0f, 1.0f}, veil_plane_{0.0f, 0.0f, 0.0f, 1.0f};
 
   Mesh box_, plane_, cylinder_, sphere_;
   // Coarser spheres for the small ones on screen (a far tree's crown), where they look the same:

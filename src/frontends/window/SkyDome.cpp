@@ -33,6 +33,9 @@ const char* kSkyFragment = R"(
 uniform vec3 u_disc_dir;
 uniform vec3 u_disc_color;
 uniform vec2 u_disc_size;  // the cosines of the disc's outer and inner edge
+#ifdef VEIL
+uniform vec4 u_veil;       // a veil over the lens: (its colour times its alpha, 1 - alpha)
+#endif
 varying vec3 v_dir;
 varying vec3 v_sky;
 void main() {
@@ -69,6 +72,9 @@ void main() {
   c += vec3(star * (0.35 + 0.65 * fract(h * 37.0)));
   c = mix(c, u_disc_color, disc);
 #endif
+#ifdef VEIL
+  c = c * u_veil.a + u_veil.rgb;
+#endif
   gl_FragColor = vec4(c, 1.0);
 }
 )";
@@ -78,14 +84,15 @@ const char* kAttributes[] = {"a_pos"};
 }  // namespace
 
 SkyDome::~SkyDome() {
-  for (const Program& p : programs_)
-    if (p.id) gl::DeleteProgram(p.id);
+  for (const auto& row : programs_)
+    for (const Program& p : row)
+      if (p.id) gl::DeleteProgram(p.id);
 }
 
-SkyDome::Program& SkyDome::program(SkyTime time) {
-  Program& p = programs_[static_cast<int>(time)];
+SkyDome::Program& SkyDome::program(SkyTime time, bool veil) {
+  Program& p = programs_[static_cast<int>(time)][veil ? 1 : 0];
   if (!p.id) {
-    std::string defines = "#version 120\n";
+    std::string defines = veil ? "#version 120\n#define VEIL\n" : "#version 120\n";
     if (time == SkyTime::day) defines += "#define SUN\n#define GLOW 0.12\n";
     if (time == SkyTime::dusk) defines += "#define SUN\n#define GLOW 0.45\n";
     if (time == SkyTime::night) defines += "#define MOON\n";
@@ -96,13 +103,14 @@ SkyDome::Program& SkyDome::program(SkyTime time) {
     p.disc_dir = gl::GetUniformLocation(p.id, "u_disc_dir");
     p.disc_color = gl::GetUniformLocation(p.id, "u_disc_color");
     p.disc_size = gl::GetUniformLocation(p.id, "u_disc_size");
+    p.veil = gl::GetUniformLocation(p.id, "u_veil");
   }
   return p;
 }
 
 void SkyDome::draw(const glm::mat4& proj, const glm::mat4& view_rotation, float radius, glm::vec3 zenith,
-                   glm::vec3 horizon, const SkyLook& look, const GpuMesh& sphere) {
-  const Program& p = program(look.time);
+                   glm::vec3 horizon, const SkyLook& look, const GpuMesh& sphere, bool veiled, glm::vec4 veil) {
+  const Program& p = program(look.time, veiled);
   // Degrees across: a low sun looks larger, and the moon a little smaller than the day's sun.
   const float size = look.time == SkyTime::dusk ? 3.4f : look.time == SkyTime::night ? 1.9f : 2.3f;
   const float outer = std::cos(glm::radians(size)), inner = std::cos(glm::radians(size * 0.8f));
@@ -114,6 +122,7 @@ void SkyDome::draw(const glm::mat4& proj, const glm::mat4& view_rotation, float 
   gl::Uniform3f(p.disc_dir, look.disc_dir.x, look.disc_dir.y, look.disc_dir.z);
   gl::Uniform3f(p.disc_color, look.disc_color.r, look.disc_color.g, look.disc_color.b);
   gl::Uniform2f(p.disc_size, outer, inner);
+  if (veiled) gl::Uniform4f(p.veil, veil.x, veil.y, veil.z, veil.w);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
