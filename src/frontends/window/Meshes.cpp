@@ -146,6 +146,20 @@ MeshData make_sphere(int segments) {
   return m;
 }
 
+MeshData make_disc(int segments) {
+  MeshData m;
+  Builder b(m);
+  const auto centre = b.vertex({0, 0, 0}, {0, 0, 1}, {0.5f, 0.5f});
+  std::vector<std::uint16_t> rim;
+  for (int i = 0; i < segments; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+    rim.push_back(b.vertex({0.5f * std::cos(a), 0.5f * std::sin(a), 0}, {0, 0, 1},
+                           {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}));
+  }
+  for (int i = 0; i < segments; ++i) b.triangle(centre, rim[static_cast<std::size_t>(i)], rim[static_cast<std::size_t>((i + 1) % segments)]);
+  return m;
+}
+
 MeshData make_capsule(int segments, float height) {
   if (height < 1.0f) height = 1.0f;
   MeshData m;

@@ -22,6 +22,8 @@ MeshData make_box();
 MeshData make_plane();  // the x-z square, facing +y
 MeshData make_cylinder(int segments);
 MeshData make_sphere(int segments);
+// A flat round of `segments` sides and diameter 1 in the x-y plane, facing +z.
+MeshData make_disc(int segments);
 // A capsule `height` diameters tall (at least 1, which is a sphere), to be scaled by
 // (size.x, size.y / height, size.z) so its round ends stay round.
 MeshData make_capsule(int segments, float height);

@@ -35,6 +35,10 @@ const QualityPreset kPresets[3] = {
 constexpr int kCoarseSegments[2] = {12, 24};
 constexpr float kCoarseUpTo[2] = {15.0f, 58.0f};
 
+// A small plain sphere that is not lit shows nothing but its outline: drawn as a flat round of 24
+// sides facing the eye (22 triangles against 144), rounder than the coarse sphere it replaces.
+constexpr int kDiscSides = 24;
+
 const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 // The tier from which the sun casts through a shadow map; below it, vehicles have soft patches.
 constexpr int kSunShadowTier = 2;
@@ -185,6 +189,7 @@ SceneRenderer::~SceneRenderer() {
   release_targets();
   release(box_);
   release(plane_);
+  release(disc_);
   release(cylinder_);
   release(sphere_);
   for (auto& [k, m] : capsules_) release(m);
@@ -252,6 +257,7 @@ void SceneRenderer::build_meshes(int segments) {
   capsules_.clear();
   if (!box_.vbo) box_ = upload(make_box());
   if (!plane_.vbo) plane_ = upload(make_plane());
+  if (!disc_.vbo) disc_ = upload(make_disc(kDiscSides));
   cylinder_ = upload(make_cylinder(segments));
   sphere_ = upload(make_sphere(segments));
   for (int i = 0; i < 2; ++i)
@@ -568,6 +574,24 @@ bool SceneRenderer::lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm
   return true;
 }
 
+bool SceneRenderer::face_eye(glm::mat4& model) const {
+  const float a = glm::length(glm::vec3(model[0])), b = glm::length(glm::vec3(model[1])), c = glm::length(glm::vec3(model[2]));
+  if (std::max({a, b, c}) > 1.01f * std::min({a, b, c})) return false;  // not round: its outline is no circle
+  const float r = (a + b + c) / 6.0f;
+  const glm::vec3 centre(model[3]);
+  const float d = glm::distance(eye_, centre);
+  if (d <= r * 1.01f) return false;
+  // The outline is where the cone from the eye touches the sphere: a circle r sqrt(1 - r²/d²)
+  // across, r²/d nearer than the centre.
+  const glm::vec3 z = (eye_ - centre) / d;
+  const glm::vec3 up = std::abs(z.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  const glm::vec3 x = glm::normalize(glm::cross(up, z)), y = glm::cross(z, x);
+  const float across = 2.0f * r * std::sqrt(1.0f - (r * r) / (d * d));
+  model = glm::mat4(glm::vec4(x * across, 0.0f), glm::vec4(y * across, 0.0f), glm::vec4(z, 0.0f),
+                    glm::vec4(centre + z * (r * r / d), 1.0f));
+  return true;
+}
+
 void SceneRenderer::remember(const engine::Scene* scene) {
   renderers_.clear();
   vehicles_.clear();
@@ -706,8 +730,11 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
         continue;
       }
       const engine::Material& m = r->material_in_use();
-      DrawItem item{model, mesh_for(shape, capsule_height, pixels), &m, r->texture_offset, distance2,
-                    glm::determinant(glm::mat3(model)) < 0.0f, radius * radius > distance2};
+      const Mesh* mesh = mesh_for(shape, capsule_height, pixels);
+      if (shape == Shape::sphere && m.unlit && m.texture.empty() && pixels < kCoarseUpTo[0] && face_eye(model))
+        mesh = &disc_;
+      DrawItem item{model, mesh, &m, r->texture_offset, distance2, glm::determinant(glm::mat3(model)) < 0.0f,
+                    radius * radius > distance2};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
     blobs_.begin_frame();

@@ -93,6 +93,9 @@ class SceneRenderer {
   // Whether a see-through item is a plain veil over the whole view (snow on the lens), which the
   // shaders then lay on (veil_, veil_plane_) instead of a blended pass over every pixel.
   bool lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog);
+  // Turns a round sphere's model into that of the flat round of its outline, facing the eye; false
+  // (and unchanged) if it is not round.
+  bool face_eye(glm::mat4& model) const;
 
   const gl::Caps& caps_;
   TextureCache& textures_;
@@ -107,6 +110,7 @@ class SceneRenderer {
   glm::vec4 veil_{0.0f, 0.0f, 0.0f, 1.0f}, veil_plane_{0.0f, 0.0f, 0.0f, 1.0f};
 
   Mesh box_, plane_, cylinder_, sphere_;
+  Mesh disc_;  // a flat round facing +z, for small plain unlit spheres
   // Coarser spheres for the small ones on screen (a far tree's crown), where they look the same:
   // spheres were most of a level's triangles, and the software rasteriser holds every triangle of a
   // frame in memory.
