@@ -276,7 +276,8 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     layout.build(eng.scene(), dw, dh);
     phase_end(0);
     const bool covered = opaque_cover(layout, dw, dh) >= 0;
-    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, covered, view_tint_color(layout, dw, dh));
+    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, covered, view_tint_color(layout, dw, dh),
+                  [&] { painter.prepare(layout, pointer, eng.adverts(), dw, dh, frame, renderer.tinted()); });
     phase_end(1);
     painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++, renderer.tinted());
     phase_end(2);

@@ -626,7 +626,7 @@ glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, floa
 }
 
 void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden,
-                         glm::vec4 tint) {
+                         glm::vec4 tint, const std::function<void()>& before_draws) {
   tinted_ = false;
   stats_ = {};
   set_quality(quality, width, height, hidden);
@@ -788,12 +788,14 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
     gl::ActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
-    // Every program this view draws with is built before its first draw, and only then is the
-    // compiler let go: building one later makes Mesa load its built-in functions (some 6 MB) again,
-    // on top of a frame's worth of draws.
+    // Every program this frame draws with, the UI's too, is built before its first draw, and only
+    // then is the compiler let go: building one later makes Mesa load its built-in functions (some
+    // 6 MB) again, on top of a frame's worth of draws.
     sky_.prepare(look.time, veiled);
     if (offscreen) prepare_present();
     if (tint_here) prepare_tint();
+    tinted_ = tint_here;
+    if (before_draws) before_draws();
     gl::UseProgram(p.id);
     gl::release_compiler();
     draw_items(p, opaque_, view_proj, true);

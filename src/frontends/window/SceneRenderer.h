@@ -2,6 +2,7 @@
 // fogged primitive, and a sky dome in the sky material's colour. Quality presets set the render
 // scale, multisampling, lighting detail, texture filtering and how round the round shapes are.
 #pragma once
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <map>
@@ -57,9 +58,10 @@ class SceneRenderer {
   // from 0 (as remembered) to 1 (as the scene is now). `hidden`: the UI covers the whole window this
   // frame, so nothing is drawn (the camera is still followed). `tint`: a colour laid over the view at
   // its alpha (see view_tint) before it is scaled onto the window; tinted() says whether it was, else
-  // the UI draws it.
+  // the UI draws it. `before_draws` runs once the view has built its programs, before its first draw
+  // (and tinted() is known by then), where the UI builds its own: the compiler is let go only after.
   void draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden = false,
-            glm::vec4 tint = glm::vec4(0.0f));
+            glm::vec4 tint = glm::vec4(0.0f), const std::function<void()>& before_draws = nullptr);
   bool tinted() const { return tinted_; }
   const RenderStats& stats() const { return stats_; }
 

@@ -225,6 +225,14 @@ void UiPainter::quad(glm::vec4 rect, glm::vec4 color, GLuint texture, glm::vec4 
   if (rect.z <= 0.0f || rect.w <= 0.0f || color.a <= 0.0f) return;
   const bool textured = texture != textures_.white() || plain_textured_;
   radius = std::min(radius, std::min(rect.z, rect.w) * 0.5f);
+  if (dry_) {
+    const unsigned plain_bit = textured ? 4u : 1u;
+    if (radius <= 0.0f)
+      wanted_ |= plain_bit;
+    else
+      wanted_ |= plain_bit << 1 | (rounded_parts(rect, radius).corners.empty() ? 0u : plain_bit);
+    return;
+  }
   if (textured) glBindTexture(GL_TEXTURE_2D, texture);
   Program& plain = programs_[textured ? 2 : 0];
   const glm::vec4 edges{rect.x, rect.y, rect.x + rect.z, rect.y + rect.w};
@@ -272,6 +280,10 @@ void UiPainter::stream_triangles() {
 
 void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, glm::vec4 color, Align align,
                      glm::vec4 rect, bool bold, float scale, long frame) {
+  if (dry_) {
+    if (!s.empty() && color.a > 0.0f) wanted_ |= 4u;  // a texture of its own, square
+    return;
+  }
   const int pixels = static_cast<int>(std::lround(font_size * scale));
   const int wrap = static_cast<int>(std::lround(std::max(rect.z, 0.0f)));
   const TextCache::Texture* t = texts_.get(key, s, pixels, bold, align, wrap, frame);
@@ -281,6 +293,10 @@ void UiPainter::text(std::uint64_t key, const std::string& s, float font_size, g
 
 void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
   if (sh.color.a <= 0.0f) return;
+  if (dry_) {
+    wanted_ |= 1u;
+    return;
+  }
   tris_.clear();
   const glm::vec2 origin(rect.x, rect.y), size(rect.z, rect.w);
   auto at = [&](glm::vec2 p) { return origin + p * size; };
@@ -335,8 +351,19 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
   stream_triangles();
 }
 
-void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
-                     int height, long frame, bool view_tinted) {
+void UiPainter::prepare(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts,
+                        int width, int height, long frame, bool view_tinted) {
+  if (std::all_of(std::begin(programs_), std::end(programs_), [](const Program& p) { return p.id != 0; })) return;
+  dry_ = true;
+  wanted_ = 0;
+  draw(layout, pointer, adverts, width, height, frame, view_tinted);
+  dry_ = false;
+  for (Program& p : programs_)
+    if (wanted_ & 1u << (&p - programs_)) use(p);
+  current_ = nullptr;
+}
+
+void UiPainter::begin(int width, int height) {
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -360,6 +387,11 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   gl::EnableVertexAttribArray(0);
   for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+}
+
+void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
+                     int height, long frame, bool view_tinted) {
+  if (!dry_) begin(width, height);
   const float scale = layout.scale();
   const GLuint white = textures_.white();
 
@@ -368,7 +400,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
   const int cover = opaque_cover(layout, width, height);
   plain_textured_ = cover >= 0;
   const int tinted = view_tinted ? view_tint(layout, width, height) : -1;
-  if (cover >= 0) {
+  if (cover >= 0 && !dry_) {
     const glm::vec4 c = items[static_cast<std::size_t>(cover)].image->color;
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -448,6 +480,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
     quad(r, {0.55f, 0.12f, 0.1f, 0.88f}, white, {0, 0, 1, 1}, 8.0f * scale);
     text(kAdKey + 16, notice_, 24.0f, {1.0f, 1.0f, 1.0f, 1.0f}, Align::center, r, true, scale, frame);
   }
+  if (dry_) return;
   if (frame % 60 == 0) texts_.sweep(frame);
   glDisable(GL_BLEND);
 }

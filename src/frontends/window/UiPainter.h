@@ -59,6 +59,10 @@ class UiPainter {
   // `view_tinted`: the 3D view took on view_tint's colour, which is then not drawn again.
   void draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width, int height,
             long frame, bool view_tinted = false);
+  // Builds the programs that draw() with the same arguments will use and that are not built yet,
+  // drawing nothing: called before the 3D view's first draw, after which the compiler is let go.
+  void prepare(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
+               int height, long frame, bool view_tinted = false);
   // A line shown over the game until cleared (the store's "Progress cannot be saved").
   void set_notice(std::string line) { notice_ = std::move(line); }
 
@@ -85,6 +89,8 @@ class UiPainter {
   };
   Program make_program(bool textured, bool rounded);
   void use(Program& p);
+  // The GL state the UI draws with, over the whole window.
+  void begin(int width, int height);
 
   TextureCache& textures_;
   TextCache texts_;
@@ -95,6 +101,9 @@ class UiPainter {
   // textured programs with the white texture: the software rasteriser compiles no plain program for
   // the few small quads on it.
   bool plain_textured_ = false;
+  // prepare()'s pass through draw(): nothing is drawn, the programs it would use are noted.
+  bool dry_ = false;
+  unsigned wanted_ = 0;  // bit k: programs_[k]
   glm::vec2 screen_{0.0f};
   GLuint vbo_ = 0;
   GLuint shape_vbo_ = 0;

@@ -230,9 +230,10 @@ class Loop {
     const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
     const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag_ / kStep, 0.0, 1.0));
     layout_.build(eng_.scene(), dw, dh);
-    renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0,
-                    view_tint_color(layout_, dw, dh));
     painter_->set_notice(eng_.store().notice());
+    renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0,
+                    view_tint_color(layout_, dw, dh),
+                    [&] { painter_->prepare(layout_, pointer_, eng_.adverts(), dw, dh, frame_, renderer_->tinted()); });
     painter_->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_, renderer_->tinted());
     stats_.drawn += renderer_->stats().drawn;
     stats_.culled += renderer_->stats().culled;
