@@ -48,6 +48,10 @@ class Frustum {
   glm::vec4 planes_[6];
 };
 
+// The squared distance from `eye` to the nearest point of the unit box that `model` places (0 from
+// inside it, or when it is flat).
+float box_distance2(const glm::mat4& model, glm::vec3 eye);
+
 // Opaque items near to far, backdrops after the rest; see-through ones far to near. Equal distances
 // keep the scene's order.
 void order_for_drawing(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent);
