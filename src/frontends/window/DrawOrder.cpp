@@ -2,10 +2,7 @@
 #include "frontends/window/DrawOrder.h"
 
 #include <algorithm>
-#include <cmath>
-#include <glm/common.hpp>
 #include <glm/geometric.hpp>
-#include <glm/matrix.hpp>
 
 namespace window {
 
@@ -23,13 +20,6 @@ bool Frustum::sees(glm::vec3 c, float r) const {
   for (const glm::vec4& p : planes_)
     if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
   return true;
-}
-
-float box_distance2(const glm::mat4& model, glm::vec3 eye) {
-  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return 0.0f;
-  const glm::vec3 local = glm::clamp(glm::vec3(glm::inverse(model) * glm::vec4(eye, 1.0f)), glm::vec3(-0.5f), glm::vec3(0.5f));
-  const glm::vec3 to = glm::vec3(model * glm::vec4(local, 1.0f)) - eye;
-  return glm::dot(to, to);
 }
 
 void order_for_drawing(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {

@@ -30,7 +30,7 @@ struct DrawItem {
   const GpuMesh* mesh;
   const engine::Material* material;
   glm::vec2 offset;  // of the texture
-  float distance2;   // from the eye to the centre, squared
+  float distance2;   // from the eye to the centre, squared (an opaque backdrop: its radius, squared)
   bool mirrored;     // a negative scale turns the faces inside out
   // Its bounds hold the eye (a ground, a floor): it hides little and is hidden by much, so it comes
   // after the other opaque things.
@@ -47,10 +47,6 @@ class Frustum {
  private:
   glm::vec4 planes_[6];
 };
-
-// The squared distance from `eye` to the nearest point of the unit box that `model` places (0 from
-// inside it, or when it is flat).
-float box_distance2(const glm::mat4& model, glm::vec3 eye);
 
 // Opaque items near to far, backdrops after the rest; see-through ones far to near. Equal distances
 // keep the scene's order.

@@ -734,9 +734,9 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       if (shape == Shape::sphere && m.unlit && m.texture.empty() && pixels < kCoarseUpTo[0] && face_eye(model))
         mesh = &disc_;
       const bool backdrop = radius * radius > distance2;
-      // Opaque backdrops (a level's ground and the wide land around it, one a little under the
-      // other) go nearest surface first, not nearest centre: the upper one then hides the lower.
-      const float order2 = backdrop && m.color.a >= 0.999f ? box_distance2(model, eye_) : distance2;
+      // Opaque backdrops go smaller first, not nearer centre first: what lies on another (a road on
+      // the ground, the ground on the wide land around it) then hides it before it is shaded.
+      const float order2 = backdrop && m.color.a >= 0.999f ? radius * radius : distance2;
       DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }

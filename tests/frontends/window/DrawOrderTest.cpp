@@ -179,17 +179,4 @@ TEST_F(UiCoverTest, OnlyASeeThroughPlainFullWindowPanelUnderAllTheUiTintsThe3DVi
   EXPECT_EQ(tint(), -1) << "an opaque cover above hides the view anyway";
 }
 
-TEST(DrawOrderTest, BoxDistanceIsToTheNearestPointSoTheUpperOfTwoGroundsComesFirst) {
-  // A level's ground (top at 0) and the wider land around it (top at -0.15), the eye above both.
-  const glm::mat4 ground = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.5f, 0)), glm::vec3(200, 1, 600));
-  const glm::mat4 land = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(60, -0.25f, 250)), glm::vec3(1600, 0.2f, 1600));
-  const glm::vec3 eye(10, 5, 20);
-  EXPECT_NEAR(window::box_distance2(ground, eye), 25.0f, 1e-3f);
-  EXPECT_NEAR(window::box_distance2(land, eye), 5.15f * 5.15f, 1e-2f);
-  // Beside a box: to its nearest edge; inside it, or a flat one: 0.
-  EXPECT_NEAR(window::box_distance2(glm::mat4(1.0f), glm::vec3(3.5f, 0.5f, 0.0f)), 9.0f, 1e-4f);
-  EXPECT_EQ(window::box_distance2(glm::mat4(1.0f), glm::vec3(0.2f)), 0.0f);
-  EXPECT_EQ(window::box_distance2(glm::scale(glm::mat4(1.0f), glm::vec3(1, 0, 1)), eye), 0.0f);
-}
-
 }  // namespace
