@@ -21,22 +21,28 @@ TextCache::TextCache() {
 TextCache::~TextCache() {
   for (auto& [key, e] : entries_)
     if (e.texture.id) glDeleteTextures(1, &e.texture.id);
-  for (auto& [key, f] : fonts_)
-    if (f) TTF_CloseFont(f);
+  for (Face& f : faces_)
+    if (f.font) TTF_CloseFont(f.font);
   if (ttf_) TTF_Quit();
 }
 
 TTF_Font* TextCache::font(int pixels, bool bold) {
-  const auto key = std::make_pair(pixels, bold);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(bold ? kBold : kRegular, pixels);
-  if (!f && bold) f = TTF_OpenFont(kRegular, pixels);
-  if (!f && !warned_) {
-    std::fprintf(stderr, "busline: cannot open the font %s (%s); texts are not drawn\n", kRegular, TTF_GetError());
-    warned_ = true;
+  Face& face = faces_[bold ? 1 : 0];
+  if (!face.opened) {
+    face.opened = true;
+    face.font = TTF_OpenFont(bold ? kBold : kRegular, pixels);
+    if (!face.font && bold) face.font = TTF_OpenFont(kRegular, pixels);
+    if (!face.font && !warned_) {
+      std::fprintf(stderr, "busline: cannot open the font %s (%s); texts are not drawn\n", kRegular, TTF_GetError());
+      warned_ = true;
+    }
+    face.pixels = pixels;
   }
-  fonts_.emplace(key, f);
-  return f;
+  if (face.font && face.pixels != pixels) {
+    if (TTF_SetFontSize(face.font, pixels) != 0) return nullptr;
+    face.pixels = pixels;
+  }
+  return face.font;
 }
 
 void ink_bounds(const SDL_Surface& rgba, TextCache::Texture& t) {
@@ -64,17 +70,23 @@ void ink_bounds(const SDL_Surface& rgba, TextCache::Texture& t) {
   t.ink_h = y1 - y0 + 1;
 }
 
-bool TextCache::render(Entry& e) {
-  TTF_Font* f = font(e.pixels, e.bold);
-  if (!f) return false;
-  TTF_SetFontWrappedAlign(f, e.align == Align::left    ? TTF_WRAPPED_ALIGN_LEFT
-                             : e.align == Align::right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                       : TTF_WRAPPED_ALIGN_CENTER);
+SDL_Surface* TextCache::draw(const std::string& text, int pixels, bool bold, Align align, int wrap) {
+  if (!ttf_) return nullptr;
+  TTF_Font* f = font(pixels, bold);
+  if (!f) return nullptr;
+  TTF_SetFontWrappedAlign(f, align == Align::left    ? TTF_WRAPPED_ALIGN_LEFT
+                             : align == Align::right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                     : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), white, static_cast<Uint32>(std::max(e.wrap, 0)));
-  if (!s) return false;
+  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(std::max(wrap, 0)));
+  if (!s) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(s);
+  return rgba;
+}
+
+bool TextCache::render(Entry& e) {
+  SDL_Surface* rgba = draw(e.text, e.pixels, e.bold, e.align, e.wrap);
   if (!rgba) return false;
   Texture& t = e.texture;
   ink_bounds(*rgba, t);

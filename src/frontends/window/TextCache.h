@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -35,6 +34,9 @@ class TextCache {
                      long frame);
   // Drops the textures of texts not drawn for a while (their objects are gone or hidden).
   void sweep(long frame);
+  // `text` drawn white on clear as ABGR8888 (the caller frees it), or null without a font. Needs
+  // no GL context.
+  SDL_Surface* draw(const std::string& text, int pixels, bool bold, Align align, int wrap);
 
  private:
   struct Entry {
@@ -50,7 +52,14 @@ class TextCache {
 
   bool ttf_ = false;
   bool warned_ = false;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  // One font a face, set to each text's size as it is drawn: every size opened as a font of its
+  // own held its own copy of the face's tables (some 200 KB each).
+  struct Face {
+    TTF_Font* font = nullptr;
+    bool opened = false;
+    int pixels = 0;
+  };
+  Face faces_[2];  // regular, bold
   std::unordered_map<std::uint64_t, Entry> entries_;
 };
 

@@ -1,0 +1,54 @@
+// Texts of many sizes share one font a face, set to each text's size as it is drawn: a text must
+// come out as if its size were the only one ever used.
+#include "frontends/window/TextCache.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using window::Align;
+using window::TextCache;
+
+using Surface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+
+Surface draw(TextCache& cache, const char* text, int pixels, bool bold) {
+  return {cache.draw(text, pixels, bold, Align::left, 0), SDL_FreeSurface};
+}
+
+bool same_pixels(const SDL_Surface& a, const SDL_Surface& b) {
+  if (a.w != b.w || a.h != b.h) return false;
+  for (int y = 0; y < a.h; ++y)
+    if (std::memcmp(static_cast<const char*>(a.pixels) + y * a.pitch, static_cast<const char*>(b.pixels) + y * b.pitch,
+                    static_cast<std::size_t>(a.w) * 4) != 0)
+      return false;
+  return true;
+}
+
+TEST(TextCacheTest, ATextDrawnAfterOthersOfOtherSizesIsAsIfDrawnFirst) {
+  const struct {
+    int pixels;
+    bool bold;
+  } sizes[] = {{18, false}, {40, false}, {18, true}, {27, true}, {12, false}};
+  for (const auto& first : sizes) {
+    TextCache fresh;
+    const Surface alone = draw(fresh, "Next stop: 431 m", first.pixels, first.bold);
+    ASSERT_TRUE(alone) << "no font to draw with";
+
+    TextCache shared;
+    for (const auto& other : sizes) draw(shared, "LEVEL 9", other.pixels, other.bold);
+    const Surface after = draw(shared, "Next stop: 431 m", first.pixels, first.bold);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(same_pixels(*alone, *after)) << first.pixels << " px" << (first.bold ? " bold" : "") << ": " << alone->w
+                                             << "x" << alone->h << " alone, " << after->w << "x" << after->h << " after";
+  }
+  // And a bigger size is really bigger.
+  TextCache cache;
+  const Surface small = draw(cache, "GAS", 16, true), big = draw(cache, "GAS", 48, true);
+  EXPECT_GT(big->h, small->h * 2);
+}
+
+}  // namespace
