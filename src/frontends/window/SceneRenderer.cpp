@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
@@ -227,7 +228,7 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool sh
   return p;
 }
 
-SceneRenderer::Mesh SceneRenderer::upload(const MeshData& data) {
+SceneRenderer::Mesh SceneRenderer::upload(MeshData data) {
   Mesh m;
   gl::GenBuffers(1, &m.vbo);
   gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -238,7 +239,7 @@ SceneRenderer::Mesh SceneRenderer::upload(const MeshData& data) {
   gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
   m.count = static_cast<GLsizei>(data.indices.size());
-  m.cpu = std::make_shared<const MeshData>(data);
+  m.cpu = std::make_shared<const MeshData>(std::move(data));
   return m;
 }
 

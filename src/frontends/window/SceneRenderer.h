@@ -74,7 +74,7 @@ class SceneRenderer {
     GLint veil = -1, veil_plane = -1;
   };
 
-  static Mesh upload(const MeshData& data);
+  static Mesh upload(MeshData data);  // kept as the mesh's CPU copy
   static void release(Mesh& m);
   void build_meshes(int segments);
   // `pixels`: the thing's radius on screen; a small sphere takes a coarser mesh.
