@@ -113,6 +113,8 @@ Options parse_options(const std::vector<std::string>& args, const std::filesyste
       o.bench_count = value();
     } else if (a == "--bench-phases") {
       o.bench_phases = true;
+    } else if (a == "--fixed-scale") {
+      o.fixed_scale = true;
     } else if (a == "--bench-bare") {
       o.bench = Options::Bench::bare;
     } else if (a == "--bench-startup") {

@@ -33,6 +33,7 @@ namespace window {
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxSettleFrames = 360;  // 6 s at 60 Hz for the dynamic scale to find its step
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 9;  // each of the game and the bare window; start-ups are noisy on a busy machine
 // Before each start-up run, a pause: the X server may still be busy with the frames the run before
@@ -236,6 +237,7 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   SDL_GL_SetSwapInterval(0);
   TextureCache textures(caps, opt.data_dir);
   SceneRenderer renderer(caps, textures);
+  renderer.set_adaptive(!opt.fixed_scale);
   UiPainter painter(textures);
   UiLayout layout;
   PointerInput pointer;
@@ -297,15 +299,24 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     SDL_GL_SwapWindow(window);
     phase_end(3);
     gl::release_compiler();
+    renderer.frame_cost(ms_since(start));
     return covered;
   };
   for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
+  // The view's dynamic scale finds its step first, as it has in the game by the time a level's
+  // loading panel has gone (it carries from scene to scene).
+  int settle = 0;
+  while (settle < kMaxSettleFrames && !renderer.view_settled()) {
+    draw_frame(0.5f, false);
+    ++settle;
+  }
   for (auto& p : phases) p.clear();
   std::vector<double> times;
   // Frames under a cover of the whole window (a cut to black within a level's opening scene) cost
   // next to nothing and are left out, so a level is measured on the frames that show it; up to 20
   // times the frames asked for are drawn to find them.
   double cpu_total = 0.0;
+  std::vector<double> scales;
   for (long tries = 0; std::ssize(times) < opt.bench_frames && tries < 20L * opt.bench_frames; ++tries) {
     const double cpu_before = cpu_ms();
     const auto t = std::chrono::steady_clock::now();
@@ -315,6 +326,7 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
       continue;
     }
     times.push_back(ms_since(t));
+    scales.push_back(renderer.view_scale());
     cpu_total += cpu_ms() - cpu_before;
     drawn += renderer.stats().drawn;
   }
@@ -330,6 +342,8 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
               static_cast<double>(drawn) / static_cast<double>(times.size()), cpu);
   std::printf("bench-quality %d\n", eng.platform().quality_level);
+  std::printf("bench-scale %.3f %d %d %d\n", spread_of(scales).median, renderer.shadows_dropped() ? 1 : 0,
+              renderer.detail_level(), settle);
   if (opt.bench_phases && opt.screenshot) for (auto& p : phases) p.pop_back();  // the screenshot's frame
   if (opt.bench_phases)
     std::printf("bench-phases %.3f %.3f %.3f %.3f\n", spread_of(phases[0]).median, spread_of(phases[1]).median,
@@ -367,7 +381,8 @@ int run_render_bench(const Options& opt) {
   CPU_ZERO(&cpus);
   const int cpu_count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
   std::printf("render benchmark: %s, %s frames a scene, on %d CPUs\n", window.c_str(), frames.c_str(), cpu_count);
-  std::printf("%-34s %4s %9s %9s %9s %6s %8s\n", "scene", "tier", "median", "p95", "CPU", "drawn", "peak RSS");
+  std::printf("%-34s %4s %5s %9s %9s %9s %6s %8s\n", "scene", "tier", "scale", "median", "p95", "CPU", "drawn",
+              "peak RSS");
 
   const RunResult bare = run_self(with({"--bench-bare"}));
   const auto bare_frames = numbers(bare.out, "frames");
@@ -375,7 +390,7 @@ int run_render_bench(const Options& opt) {
     print_failure("bare window", bare);
     return 1;
   }
-  std::printf("%-34s %4s %6.2f ms %6.2f ms %6.2f ms %6s %5.0f MB\n", "bare window (clear + swap)", "-",
+  std::printf("%-34s %4s %5s %6.2f ms %6.2f ms %6.2f ms %6s %5.0f MB\n", "bare window (clear + swap)", "-", "-",
               (*bare_frames)[0], (*bare_frames)[1], (*bare_frames)[3], "-", bare.peak_rss_mb);
 
   double worst_rss = 0.0;
@@ -401,6 +416,7 @@ int run_render_bench(const Options& opt) {
           label += " level " + std::to_string(level);
         }
         if (opt.bench_phases) args.push_back("--bench-phases");
+        if (opt.fixed_scale) args.push_back("--fixed-scale");
         if (!opt.bench_shots.empty()) {
           std::string file = label + " m" + std::to_string(memory_mb) + ".png";
           std::replace(file.begin(), file.end(), ' ', '_');
@@ -418,8 +434,13 @@ int run_render_bench(const Options& opt) {
           if (const auto c = numbers(r.out, "count"); c && !c->empty() && (*c)[0] > 0) levels = static_cast<int>((*c)[0]);
         worst_rss = std::max(worst_rss, r.peak_rss_mb);
         const bool over = (*f)[0] > kMedianBudget || (*f)[1] > kP95Budget || r.peak_rss_mb > kRssBudgetMb;
-        std::printf("%-34s %4.0f %6.2f ms %6.2f ms %6.2f ms %6.0f %5.0f MB%s\n", label.c_str(), (*q)[0], (*f)[0],
-                    (*f)[1], (*f)[3], (*f)[2], r.peak_rss_mb, over ? "  over budget" : "");
+        const auto sc = numbers(r.out, "scale");
+        const bool have_scale = sc && sc->size() >= 4;
+        std::printf("%-34s %4.0f %5.2f %6.2f ms %6.2f ms %6.2f ms %6.0f %5.0f MB%s%s%s\n", label.c_str(), (*q)[0],
+                    have_scale ? (*sc)[0] : 0.0, (*f)[0], (*f)[1], (*f)[3], (*f)[2], r.peak_rss_mb,
+                    have_scale && (*sc)[1] > 0 ? "  no shadow map" : "",
+                    have_scale && (*sc)[2] < (*q)[0] ? ("  tier " + std::to_string(static_cast<int>((*sc)[2])) + "'s detail").c_str() : "",
+                    over ? "  over budget" : "");
         if (const auto ph = numbers(r.out, "phases"); ph && ph->size() >= 4)
           std::printf("%-34s %4s step %.2f ms, 3D %.2f ms, UI %.2f ms, swap %.2f ms\n", "", "", (*ph)[0], (*ph)[1], (*ph)[2],
                       (*ph)[3]);
@@ -449,6 +470,8 @@ int run_render_bench(const Options& opt) {
   std::printf("start-up to the first main-menu frame: %.0f ms, a bare window %.0f ms: %.2fx (peak RSS %.0f MB)%s\n",
               g.median, b.median, g.median / b.median, game_rss,
               g.median > kStartupBudget * b.median ? "  over budget" : "");
+  std::printf("scale: the 3D view's size as a fraction of the window's (the median of the measured frames)%s\n",
+              opt.fixed_scale ? ", fixed at each tier's" : ", after the dynamic scale has found its step");
   std::printf("CPU: the process's CPU time a frame, its rasteriser threads included (steadier on a busy machine)\n");
   std::printf("budgets: median <= %.0f ms, p95 <= %.1f ms, peak RSS <= %.0f MB, start-up <= %.1fx the bare window\n",
               kMedianBudget, kP95Budget, kRssBudgetMb, kStartupBudget);

@@ -296,12 +296,31 @@ void SceneRenderer::release_targets() {
   offscreen_ = false;
 }
 
+void SceneRenderer::set_adaptive(bool on) {
+  if (on == adaptive_) return;
+  adaptive_ = on;
+  targets_due_ = quality_ >= 0;
+}
+
+void SceneRenderer::frame_cost(double ms) {
+  if (adaptive_ && drew_view_ && dynamic_.frame(ms)) targets_due_ = true;
+}
+
+float SceneRenderer::view_scale() const {
+  return adaptive_ ? dynamic_.step().scale : quality_preset(std::max(quality_, 0)).render_scale;
+}
+
+int SceneRenderer::detail_level() const { return adaptive_ ? dynamic_.step().detail : std::max(quality_, 0); }
+
+const QualityPreset& SceneRenderer::detail() const { return quality_preset(detail_level()); }
+
 void SceneRenderer::make_targets(int width, int height) {
   release_targets();
   const QualityPreset& q = quality_preset(quality_);
   const int samples = caps_.software ? 0 : std::min(q.samples, caps_.max_samples);
-  target_w_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * q.render_scale)));
-  target_h_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * q.render_scale)));
+  const float scale = view_scale();
+  target_w_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+  target_h_ = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
   // The picture ends in a texture, which a textured quad scales onto the window (a software
   // rasteriser's framebuffer blit costs several times that) or, at full size, copies pixel for pixel.
   // Off-screen at every size: the window has no depth buffer of its own.
@@ -408,17 +427,24 @@ void SceneRenderer::present(int width, int height) {
 
 void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   level = std::clamp(level, 0, 2);
+  if (level != quality_) {
+    const QualityPreset& q = quality_preset(level);
+    dynamic_.reset(q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light);
+  }
   if (level != quality_ || width != width_ || height != height_) {
     quality_ = level;
     width_ = width;
     height_ = height;
-    const QualityPreset& q = quality_preset(level);
-    build_meshes(q.segments);
-    // A software rasteriser takes up to 16 samples a pixel for anisotropic filtering, where a GPU's
-    // cost is nil: trilinear there, as multisampling is off there.
-    textures_.set_filtering(caps_.software && q.filtering == Filtering::anisotropic ? Filtering::trilinear : q.filtering);
     targets_due_ = true;
   }
+  const QualityPreset& d = detail();
+  build_meshes(d.segments);
+  // A software rasteriser takes up to 16 samples a pixel for anisotropic filtering, where a GPU's
+  // cost is nil: trilinear there, as multisampling is off there. A tier with mipmaps keeps them at
+  // a lower detail (the nearest level costs no more than none), so stepping back up reads nothing back.
+  Filtering f = caps_.software && d.filtering == Filtering::anisotropic ? Filtering::trilinear : d.filtering;
+  if (f == Filtering::bilinear && quality_preset(level).filtering != Filtering::bilinear) f = Filtering::mipmapped;
+  textures_.set_filtering(f);
   // The off-screen picture waits for a frame that shows the view: none is drawn under a loading
   // panel, such as the first frame's.
   if (targets_due_ && !hidden) {
@@ -659,6 +685,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     stats_.camera = true;
   }
 
+  drew_view_ = !hidden;
   if (hidden) return;  // the UI paints every pixel
   // Without a view there is only black, straight into the window.
   const bool offscreen = offscreen_ && have_view_;
@@ -689,9 +716,10 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
 
     const glm::mat4 view_proj = proj_ * view_;
     const Frustum frustum(view_proj);
-    const bool per_pixel = quality_preset(quality_).per_pixel_light;
+    const bool per_pixel = detail().per_pixel_light;
     const glm::vec3 forward = -glm::vec3(view_[0][2], view_[1][2], view_[2][2]);
-    shadowing_ = quality_ >= kSunShadowTier && per_pixel && look.sun && shadow_.begin(eye_, forward, look.light_dir);
+    shadowing_ = quality_ >= kSunShadowTier && per_pixel && look.sun && (!adaptive_ || dynamic_.step().shadows) &&
+                 shadow_.begin(eye_, forward, look.light_dir);
     opaque_.clear();
     transparent_.clear();
     static std::set<std::string> warned;

@@ -12,6 +12,7 @@
 #include "engine/scene/Refs.h"
 #include "frontends/window/DrawBatcher.h"
 #include "frontends/window/DrawOrder.h"
+#include "frontends/window/DynamicScale.h"
 #include "frontends/window/Meshes.h"
 #include "frontends/window/TextureCache.h"
 #include "frontends/window/ModelMeshes.h"
@@ -65,6 +66,18 @@ class SceneRenderer {
   bool tinted() const { return tinted_; }
   const RenderStats& stats() const { return stats_; }
 
+  // Whether the view gives up pixels, then the sun's shadows, to hold the frame's budget (see
+  // DynamicScale); off, each tier draws exactly its preset (screenshots, tests).
+  void set_adaptive(bool on);
+  // The cost of the frame just presented, in milliseconds, if it drew the view.
+  void frame_cost(double ms);
+  // The view's size as a fraction of the window's, as drawn now.
+  float view_scale() const;
+  // Whose tier's light, round shapes and filtering the view draws with now.
+  int detail_level() const;
+  bool shadows_dropped() const { return adaptive_ && dynamic_.shadows_dropped(); }
+  bool view_settled() const { return !adaptive_ || dynamic_.settled(); }
+
  private:
   using Mesh = GpuMesh;
   struct Program {
@@ -80,6 +93,7 @@ class SceneRenderer {
   // `pixels`: the thing's radius on screen; a small sphere takes a coarser mesh.
   const Mesh* mesh_for(Shape shape, float capsule_height, float pixels = 1e9f);
   void set_quality(int level, int width, int height, bool hidden);
+  const QualityPreset& detail() const;
   void release_targets();
   void prepare_present();  // builds the program that puts the off-screen picture on the window
   void make_targets(int width, int height);
@@ -132,6 +146,9 @@ class SceneRenderer {
   bool tinted_ = false;
   bool offscreen_ = false;
   bool targets_due_ = false;  // the quality or the size changed since the targets were made
+  bool adaptive_ = false;
+  DynamicScale dynamic_;
+  bool drew_view_ = false;  // the last draw() drew the view (a hidden one's cost says nothing)
 
   // The last camera's view, drawn again when no camera is live.
   bool have_view_ = false;

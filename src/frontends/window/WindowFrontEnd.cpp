@@ -179,6 +179,8 @@ class Loop {
     for (DecodedImage& d : images) textures_->put_decoded(d.name, std::move(d.pixels), std::move(d.smaller));
     try {
       renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
+      // A screenshot shows the tier's own picture, whatever this machine's speed.
+      renderer_->set_adaptive(!opt_.fixed_scale && !opt_.screenshot);
       painter_ = std::make_unique<UiPainter>(*textures_);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "busline: %s\n", e.what());
@@ -253,10 +255,12 @@ class Loop {
     glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 #endif
+    const Uint64 swap_start = SDL_GetPerformanceCounter();
     SDL_GL_SwapWindow(sdl_.window);
     if (bench_startup_done(opt_, eng_)) running_ = false;
     gl::release_compiler();
     const Uint64 done = SDL_GetPerformanceCounter();
+    renderer_->frame_cost(frame_cost_ms(start, swap_start, done));
     stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq_);
     stats_.work += static_cast<double>(done - start) / static_cast<double>(freq_);
     ++stats_.frames;
@@ -340,6 +344,27 @@ class Loop {
     start_gamepads();
   }
 
+  // What the frame cost, for the view's dynamic scale. A software rasteriser draws at the swap; a
+  // GPU's swap only waits for the display, which costs nothing. In the browser the GPU's work is not
+  // seen at all, so a frame that came later than the display's rate counts as its lateness.
+  double frame_cost_ms(Uint64 start, Uint64 swap_start, Uint64 done) {
+    const double f = static_cast<double>(freq_);
+    double ms = static_cast<double>((caps_.software ? done : swap_start) - start) * 1000.0 / f;
+#ifdef __EMSCRIPTEN__
+    if (previous_start_) {
+      const double interval = static_cast<double>(start - previous_start_) * 1000.0 / f;
+      ms = std::max(ms, interval - 1000.0 / display_hz());
+    }
+    previous_start_ = start;
+#endif
+    return ms;
+  }
+
+  int display_hz() {
+    SDL_DisplayMode mode;
+    return SDL_GetWindowDisplayMode(sdl_.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  }
+
   // The platform settings a scene may change: frame rate and screen sleep.
   void apply_platform_settings() {
     const engine::Platform& p = eng_.platform();
@@ -365,9 +390,7 @@ class Loop {
     if (applied_rate_ > 0) {
       period = 1.0 / applied_rate_;
     } else {
-      SDL_DisplayMode mode;
-      const int hz = SDL_GetWindowDisplayMode(sdl_.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-      period = 1.0 / hz;
+      period = 1.0 / display_hz();
     }
     for (;;) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
@@ -407,6 +430,7 @@ class Loop {
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<UiPainter> painter_;
   Uint64 freq_ = 1, last_ = 0, wall_start_ = 0;
+  Uint64 previous_start_ = 0;  // of the last frame, in the browser
   std::clock_t cpu_start_ = 0;
   double lag_ = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
   int status_ = 0;

@@ -1,0 +1,66 @@
+#include "frontends/window/DynamicScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+
+void DynamicScale::reset(float ceiling, int detail, bool shadows) {
+  ladder_.clear();
+  ladder_.push_back({ceiling, detail, shadows});
+  // Whole steps from the floor up, so the same sizes come back whatever the ceiling.
+  for (int i = static_cast<int>(std::ceil((ceiling - kFloor) / kStep - 1e-4f)) - 1; i >= 0; --i)
+    ladder_.push_back({kFloor + static_cast<float>(i) * kStep, detail, shadows});
+  const float floor = ladder_.back().scale;
+  if (shadows) ladder_.push_back({floor, detail, false});
+  for (int d = detail - 1; d >= 0; --d) ladder_.push_back({floor, d, false});
+  at_ = 0;
+  count_ = held_ = wait_ = 0;
+  probing_ = false;
+  backoff_ = 2;
+}
+
+bool DynamicScale::frame(double ms) {
+  if (ladder_.empty()) return false;
+  times_[static_cast<std::size_t>(count_++)] = ms;
+  if (count_ < kWindow) return false;
+  count_ = 0;
+  std::array<double, kWindow> sorted = times_;
+  std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
+  const double median = sorted[kWindow / 2];
+  const int last = static_cast<int>(ladder_.size()) - 1;
+  int to = at_;
+  if (median > kHighMs && at_ < last) {
+    if (probing_) {
+      // The step up did not hold: back, and wait longer before the next try.
+      wait_ = backoff_;
+      backoff_ = std::min(backoff_ * 2, 64);
+      to = at_ + 1;
+    } else {
+      // Most of the cost is per pixel: aim by the square root, at least one step.
+      const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
+      // Detail goes only once the scale has reached the floor.
+      to = at_ + 1;
+      while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
+    }
+  } else if (median < kLowMs && at_ > 0) {
+    if (wait_ > 0) {
+      --wait_;
+    } else {
+      to = at_ - 1;
+    }
+  } else if (probing_ && held_ >= 1) {
+    backoff_ = 2;  // the step up held
+  }
+  if (to == at_) {
+    ++held_;
+    if (held_ >= 2) probing_ = false;
+    return false;
+  }
+  probing_ = to < at_;
+  at_ = to;
+  held_ = 0;
+  return true;
+}
+
+}  // namespace window

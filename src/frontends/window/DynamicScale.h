@@ -1,0 +1,51 @@
+// Keeps the frame within its budget on a device slower than its tier (a phone with much memory and
+// a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to half the
+// window's; past that without the sun's shadow map (the vehicles' soft patches stand in), and then
+// with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
+// It steps back up as the frames allow. Each step is judged on the median of a short run of frames,
+// so a single slow frame (a texture's first use) moves nothing; a step up that had to be taken
+// back is tried again only after a wait that doubles each time.
+#pragma once
+#include <array>
+#include <vector>
+
+namespace window {
+
+class DynamicScale {
+ public:
+  struct Step {
+    float scale;   // of the window's pixels
+    int detail;    // whose tier's light, round shapes and filtering
+    bool shadows;  // the sun's shadow map, where the tier draws one
+    bool operator==(const Step&) const = default;
+  };
+
+  static constexpr int kWindow = 12;         // frames a judgement takes
+  static constexpr double kHighMs = 11.0;    // a median above steps down
+  static constexpr double kLowMs = 7.5;      // a median below steps up
+  static constexpr double kTargetMs = 10.0;  // where a step down aims
+  static constexpr float kFloor = 0.5f;
+  static constexpr float kStep = 0.05f;
+
+  // A tier's own step: its scale, its detail and whether it draws the shadow map. Starts there.
+  void reset(float ceiling, int detail, bool shadows);
+  // The cost of one drawn frame. True when the step changed.
+  bool frame(double ms);
+  Step step() const { return ladder_.empty() ? Step{1.0f, 0, false} : ladder_[at_]; }
+  // What this step has given up of the tier's own.
+  bool shadows_dropped() const { return !ladder_.empty() && ladder_[0].shadows && !ladder_[at_].shadows; }
+  // No step taken for the last two judgements.
+  bool settled() const { return held_ >= 2; }
+
+ private:
+  std::vector<Step> ladder_;  // the tier's own step first
+  int at_ = 0;
+  std::array<double, kWindow> times_{};
+  int count_ = 0;
+  int held_ = 0;          // judgements since the last change
+  bool probing_ = false;  // the last change was a step up, not yet confirmed
+  int wait_ = 0;          // judgements before the next step up may be tried
+  int backoff_ = 2;       // the wait after a failed step up
+};
+
+}  // namespace window

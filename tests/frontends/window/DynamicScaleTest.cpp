@@ -1,0 +1,100 @@
+// The view's dynamic scale: what it gives up in which order, what it ignores, and that a device
+// just too slow for a step does not make it swing back and forth.
+#include "frontends/window/DynamicScale.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using window::DynamicScale;
+using Step = DynamicScale::Step;
+
+// Feeds whole judgements of frames whose cost the step decides; returns the step after each.
+std::vector<Step> run(DynamicScale& d, int judgements, const std::function<double(Step)>& cost) {
+  std::vector<Step> after;
+  for (int j = 0; j < judgements; ++j) {
+    for (int f = 0; f < DynamicScale::kWindow; ++f) d.frame(cost(d.step()));
+    after.push_back(d.step());
+  }
+  return after;
+}
+
+TEST(DynamicScaleTest, GivesUpPixelsFirstThenShadowsThenDetailTierByTier) {
+  DynamicScale d;
+  d.reset(1.0f, 2, true);
+  EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
+  // Four times the budget aims at half the pixels' side at once, and never past the floor.
+  const auto steps = run(d, 5, [](Step) { return 40.0; });
+  const std::vector<Step> want = {{0.5f, 2, true}, {0.5f, 2, false}, {0.5f, 1, false}, {0.5f, 0, false}, {0.5f, 0, false}};
+  ASSERT_EQ(steps.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_FLOAT_EQ(steps[i].scale, want[i].scale) << i;
+    EXPECT_EQ(steps[i].detail, want[i].detail) << i;
+    EXPECT_EQ(steps[i].shadows, want[i].shadows) << i;
+  }
+  EXPECT_TRUE(d.shadows_dropped());
+
+  // Cheap frames climb back one step a judgement, to the tier's own step and no further.
+  const auto up = run(d, 20, [](Step) { return 3.0; });
+  EXPECT_EQ(up[0], (Step{0.5f, 1, false}));
+  EXPECT_EQ(up.back(), (Step{1.0f, 2, true}));
+  EXPECT_FALSE(d.shadows_dropped());
+}
+
+TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
+  struct Case {
+    float ceiling;
+    int detail;
+    std::vector<float> scales;  // after each judgement, with frames at 13 ms whatever the step
+  };
+  // Each aims at the first step at or below scale * sqrt(10 / 13): 0.75 -> 0.658 -> 0.65.
+  const std::vector<Case> cases = {
+      {0.75f, 1, {0.65f, 0.55f, 0.5f, 0.5f}},
+      {0.6f, 0, {0.5f, 0.5f}},
+      {0.62f, 0, {0.5f, 0.5f}},
+      {0.5f, 0, {0.5f}},
+  };
+  for (const Case& c : cases) {
+    DynamicScale d;
+    d.reset(c.ceiling, c.detail, false);
+    const auto steps = run(d, static_cast<int>(c.scales.size()), [](Step) { return 13.0; });
+    for (std::size_t i = 0; i < c.scales.size(); ++i) {
+      EXPECT_NEAR(steps[i].scale, c.scales[i], 1e-5f) << c.ceiling << " judgement " << i;
+      EXPECT_FALSE(steps[i].shadows);
+    }
+    EXPECT_EQ(steps.back().detail, 0);  // the middle tier's last step is the low tier's detail
+  }
+}
+
+TEST(DynamicScaleTest, OneSlowFrameInAJudgementMovesNothing) {
+  DynamicScale d;
+  d.reset(1.0f, 2, true);
+  for (int j = 0; j < 10; ++j)
+    for (int f = 0; f < DynamicScale::kWindow; ++f) EXPECT_FALSE(d.frame(f == 3 ? 200.0 : 9.0));
+  EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
+  EXPECT_TRUE(d.settled());
+}
+
+TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
+  // Over budget above 0.75, well under it at 0.75 and below: each try of 0.8 fails.
+  DynamicScale d;
+  d.reset(1.0f, 2, true);
+  const auto steps = run(d, 400, [](Step s) { return s.scale > 0.76f ? 12.0 : 6.0; });
+  int at_slow = 0, tries = 0;
+  for (std::size_t i = 100; i < steps.size(); ++i) {
+    EXPECT_GE(steps[i].scale, 0.75f - 1e-5f) << i;
+    if (steps[i].scale > 0.76f) {
+      ++at_slow;
+      if (steps[i - 1].scale < 0.76f) ++tries;
+    }
+  }
+  // The wait doubles after each failed try (up to 64 judgements): a handful in 300 judgements.
+  EXPECT_LE(tries, 6);
+  EXPECT_LE(at_slow, 6);
+  EXPECT_TRUE(steps.back().shadows);
+}
+
+}  // namespace
