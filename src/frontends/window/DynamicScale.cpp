@@ -30,6 +30,12 @@ bool DynamicScale::frame(double ms) {
   const double median = sorted[kWindow / 2];
   const int last = static_cast<int>(ladder_.size()) - 1;
   int to = at_;
+  // A larger picture is judged by what its pixels would cost (most of a frame is per pixel); giving
+  // back detail at the same size only once the frames are well under budget.
+  const bool room =
+      at_ > 0 && (ladder_[at_ - 1].scale > ladder_[at_].scale
+                      ? median * std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) < kTargetMs
+                      : median < kLowMs);
   if (median > kHighMs && at_ < last) {
     if (probing_) {
       // The step up did not hold: back, and wait longer before the next try.
@@ -37,18 +43,16 @@ bool DynamicScale::frame(double ms) {
       backoff_ = std::min(backoff_ * 2, 64);
       to = at_ + 1;
     } else {
-      // Most of the cost is per pixel: aim by the square root, at least one step.
+      // Aim by the square root, at least one step; detail goes only once the scale is at the floor.
       const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
-      // Detail goes only once the scale has reached the floor.
       to = at_ + 1;
       while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
     }
-  } else if (median < kLowMs && at_ > 0) {
-    if (wait_ > 0) {
+  } else if (room) {
+    if (wait_ > 0)
       --wait_;
-    } else {
+    else
       to = at_ - 1;
-    }
   } else if (probing_ && held_ >= 1) {
     backoff_ = 2;  // the step up held
   }

@@ -22,7 +22,8 @@ class DynamicScale {
 
   static constexpr int kWindow = 12;         // frames a judgement takes
   static constexpr double kHighMs = 11.0;    // a median above steps down
-  static constexpr double kLowMs = 7.5;      // a median below steps up
+  static constexpr double kLowMs = 7.5;      // a median below gives detail back
+  // A larger picture is tried when the median, grown by its pixels, stays under the target.
   static constexpr double kTargetMs = 10.0;  // where a step down aims
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;

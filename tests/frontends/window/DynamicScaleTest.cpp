@@ -69,6 +69,23 @@ TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
   }
 }
 
+TEST(DynamicScaleTest, AfterASlowStartClimbsBackToTheLargestStepItsFramesAllow) {
+  // 1 ms plus 28 ms a full window's pixels (a fifth less without shadows): 0.55 costs 9.5 ms,
+  // 0.6 would cost 11.1.
+  DynamicScale d;
+  d.reset(1.0f, 2, true);
+  int judged = 0;
+  const auto steps = run(d, 40, [&judged](Step s) {
+    ++judged;
+    return judged <= 4 * DynamicScale::kWindow ? 60.0 : 1.0 + 28.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
+  });
+  EXPECT_EQ(steps[3].detail, 0);  // the slow start gave everything up
+  EXPECT_NEAR(steps.back().scale, 0.55f, 1e-5f);
+  EXPECT_TRUE(steps.back().shadows);
+  EXPECT_EQ(steps.back().detail, 2);
+  EXPECT_TRUE(d.settled());
+}
+
 TEST(DynamicScaleTest, OneSlowFrameInAJudgementMovesNothing) {
   DynamicScale d;
   d.reset(1.0f, 2, true);
