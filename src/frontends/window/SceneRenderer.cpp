@@ -26,9 +26,9 @@ namespace {
 // per-pixel lighting only rounds the curved ones better. The middle tier draws the 3D view at three
 // quarters of the window's size (the UI stays at full size and sharp): a little softer, far fewer pixels.
 const QualityPreset kPresets[3] = {
-    {0.6f, 0, false, 12, Filtering::bilinear},
-    {0.75f, 0, false, 24, Filtering::mipmapped},
-    {1.0f, 4, true, 40, Filtering::anisotropic},
+    {0.6f, 0, false, 12, Filtering::bilinear, false},
+    {0.75f, 0, false, 24, Filtering::mipmapped, false},
+    {1.0f, 4, true, 40, Filtering::anisotropic, true},
 };
 
 // A sphere of n sides strays from the true outline by r (1 - cos(pi / n)): below half a pixel with 12
@@ -430,6 +430,7 @@ void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   if (level != quality_) {
     const QualityPreset& q = quality_preset(level);
     dynamic_.reset(q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light);
+    textures_.set_painted_full(q.full_textures);
   }
   if (level != quality_ || width != width_ || height != height_) {
     quality_ = level;

@@ -36,6 +36,7 @@ struct QualityPreset {
   bool per_pixel_light;
   int segments;  // sides of cylinders, spheres and capsules
   Filtering filtering;
+  bool full_textures;  // the painted surfaces at full size, else from their first smaller level
 };
 const QualityPreset& quality_preset(int level);
 

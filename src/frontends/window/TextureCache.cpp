@@ -86,8 +86,22 @@ GLuint TextureCache::get(const std::string& name) {
     textures_.emplace(name, Texture{});  // remembered, so the lookup stays cheap; 0 means white
     return white();
   }
-  const Pixels p = make_texture(name);
+  Pixels p = make_texture(name);
+  if (!painted_full_ && is_painted_surface(name)) p = half_size(p);
   return textures_.emplace(name, upload(p.width, p.height, p.rgba.data())).first->second.id;
+}
+
+void TextureCache::set_painted_full(bool full) {
+  if (full == painted_full_) return;
+  painted_full_ = full;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.id && is_painted_surface(it->first)) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::optional<std::filesystem::path> data_image_path(const std::filesystem::path& data, const std::string& name) {

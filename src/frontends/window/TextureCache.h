@@ -52,6 +52,10 @@ class TextureCache {
   // only held while a filter reads them: bilinear filtering leaves a texture at its full size alone
   // (a quarter less memory), and a switch to a mipmapped filter makes them for every texture.
   void set_filtering(Filtering f);
+  // The painted surfaces (asphalt, brick, grass...) at full size, or from their first smaller level
+  // on: a view drawn at 0.75 of the window or less shows little of the full size's detail, and
+  // leaves three quarters of their memory. Those made already are made again when next asked.
+  void set_painted_full(bool full);
 
  private:
   struct Texture {
@@ -73,6 +77,7 @@ class TextureCache {
   };
   std::unordered_map<std::string, Decoded> decoded_;
   GLuint white_ = 0;
+  bool painted_full_ = true;
   Filtering filtering_ = Filtering::trilinear;
 };
 

@@ -200,6 +200,10 @@ constexpr Entry kPainted[] = {
 
 }  // namespace
 
+bool is_painted_surface(std::string_view name) {
+  return std::any_of(std::begin(kPainted), std::end(kPainted), [&](const Entry& e) { return e.name == name; });
+}
+
 bool is_known_texture(std::string_view name) {
   if (name == "circle" || name == "ring") return true;
   return std::any_of(std::begin(kPainted), std::end(kPainted), [&](const Entry& e) { return e.name == name; });

@@ -15,5 +15,7 @@ struct Pixels {
 Pixels make_texture(std::string_view name);
 // Whether the name is one the generator knows (unknown ones are white).
 bool is_known_texture(std::string_view name);
+// A painted surface's name (asphalt, brick...), not one of the masks.
+bool is_painted_surface(std::string_view name);
 
 }  // namespace window
