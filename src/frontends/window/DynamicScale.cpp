@@ -14,9 +14,13 @@ void DynamicScale::reset(float ceiling, int detail, bool shadows) {
   const float floor = ladder_.back().scale;
   if (shadows) ladder_.push_back({floor, detail, false});
   for (int d = detail - 1; d >= 0; --d) ladder_.push_back({floor, d, false});
-  at_ = 0;
+  // From the bottom up: a slow device's first frames would crawl at the top, and what they made
+  // (the larger picture, the shadow map, the per-pixel programs) would stay in its memory's peak. A
+  // fast one climbs to the top in a few judgements.
+  at_ = static_cast<int>(ladder_.size()) - 1;
+  good_ = at_;
   count_ = held_ = wait_ = 0;
-  probing_ = false;
+  probing_ = single_ = false;
   backoff_ = 2;
 }
 
@@ -29,19 +33,21 @@ bool DynamicScale::frame(double ms) {
   std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
   const double median = sorted[kWindow / 2];
   const int last = static_cast<int>(ladder_.size()) - 1;
-  int to = at_;
-  // A larger picture is judged by what its pixels would cost (most of a frame is per pixel); giving
-  // back detail at the same size only once the frames are well under budget.
+  auto grows = [&](int i) { return i > 0 && ladder_[i - 1].scale > ladder_[i].scale; };
+  // A larger picture is judged by what its pixels would cost (most of a frame is per pixel); detail
+  // is given back at the same size only once the frames are well under budget.
   const bool room =
-      at_ > 0 && (ladder_[at_ - 1].scale > ladder_[at_].scale
-                      ? median * std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) < kTargetMs
-                      : median < kLowMs);
+      at_ > 0 && (grows(at_) ? median * std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) < kTargetMs
+                             : median < kLowMs);
+  int to = at_;
   if (median > kHighMs && at_ < last) {
     if (probing_) {
-      // The step up did not hold: back, and wait longer before the next try.
+      // The step up did not hold: back to the last that did, and wait longer before the next try,
+      // which is then one step at a time.
+      to = good_;
       wait_ = backoff_;
       backoff_ = std::min(backoff_ * 2, 64);
-      to = at_ + 1;
+      single_ = true;
     } else {
       // Aim by the square root, at least one step; detail goes only once the scale is at the floor.
       const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
@@ -49,12 +55,19 @@ bool DynamicScale::frame(double ms) {
       while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
     }
   } else if (room) {
-    if (wait_ > 0)
+    if (wait_ > 0) {
       --wait_;
-    else
+    } else {
       to = at_ - 1;
+      if (grows(at_) && !single_) {
+        // As far up as the pixels' cost allows.
+        const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
+        while (grows(to) && ladder_[to - 1].scale <= aim + 1e-4f) --to;
+      }
+    }
   } else if (probing_ && held_ >= 1) {
     backoff_ = 2;  // the step up held
+    single_ = false;
   }
   if (to == at_) {
     ++held_;
@@ -62,6 +75,7 @@ bool DynamicScale::frame(double ms) {
     return false;
   }
   probing_ = to < at_;
+  if (probing_) good_ = at_;  // it went up from here, so this step held
   at_ = to;
   held_ = 0;
   return true;

@@ -2,9 +2,9 @@
 // a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to half the
 // window's; past that without the sun's shadow map (the vehicles' soft patches stand in), and then
 // with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
-// It steps back up as the frames allow. Each step is judged on the median of a short run of frames,
-// so a single slow frame (a texture's first use) moves nothing; a step up that had to be taken
-// back is tried again only after a wait that doubles each time.
+// It starts at the bottom and climbs as the frames allow. Each step is judged on the median of a
+// short run of frames, so a single slow frame (a texture's first use) moves nothing; a step up that
+// had to be taken back is tried again only after a wait that doubles each time.
 #pragma once
 #include <array>
 #include <vector>
@@ -28,7 +28,7 @@ class DynamicScale {
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;
 
-  // A tier's own step: its scale, its detail and whether it draws the shadow map. Starts there.
+  // A tier's own step (the top): its scale, its detail and whether it draws the shadow map.
   void reset(float ceiling, int detail, bool shadows);
   // The cost of one drawn frame. True when the step changed.
   bool frame(double ms);
@@ -45,6 +45,8 @@ class DynamicScale {
   int count_ = 0;
   int held_ = 0;          // judgements since the last change
   bool probing_ = false;  // the last change was a step up, not yet confirmed
+  int good_ = 0;          // the step the last step up came from
+  bool single_ = false;   // since a failed step up: one step at a time
   int wait_ = 0;          // judgements before the next step up may be tried
   int backoff_ = 2;       // the wait after a failed step up
 };

@@ -68,7 +68,9 @@ bool ShadowMap::make() {
   if (!caps_.framebuffers) return false;
   glGenTextures(1, &depth_);
   glBindTexture(GL_TEXTURE_2D, depth_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, box_.texels, box_.texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+  // 16 bits: over the box's depth that is steps of millimetres, far below the bias, in half the
+  // memory of 24 (which a software rasteriser keeps in 32).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, box_.texels, box_.texels, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                nullptr);
   // Compared as it is read, and the four results blended: a soft edge for one tap.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

@@ -22,26 +22,31 @@ std::vector<Step> run(DynamicScale& d, int judgements, const std::function<doubl
   return after;
 }
 
-TEST(DynamicScaleTest, GivesUpPixelsFirstThenShadowsThenDetailTierByTier) {
+void expect_steps(const std::vector<Step>& got, const std::vector<Step>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(got[i].scale, want[i].scale, 1e-5f) << what << ", judgement " << i;
+    EXPECT_EQ(got[i].detail, want[i].detail) << what << ", judgement " << i;
+    EXPECT_EQ(got[i].shadows, want[i].shadows) << what << ", judgement " << i;
+  }
+}
+
+TEST(DynamicScaleTest, StartsAtTheBottomClimbsWhileCheapAndGivesUpPixelsFirstWhenSlow) {
   DynamicScale d;
   d.reset(1.0f, 2, true);
-  EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
-  // Four times the budget aims at half the pixels' side at once, and never past the floor.
-  const auto steps = run(d, 5, [](Step) { return 40.0; });
-  const std::vector<Step> want = {{0.5f, 2, true}, {0.5f, 2, false}, {0.5f, 1, false}, {0.5f, 0, false}, {0.5f, 0, false}};
-  ASSERT_EQ(steps.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_FLOAT_EQ(steps[i].scale, want[i].scale) << i;
-    EXPECT_EQ(steps[i].detail, want[i].detail) << i;
-    EXPECT_EQ(steps[i].shadows, want[i].shadows) << i;
-  }
+  EXPECT_EQ(d.step(), (Step{0.5f, 0, false}));
   EXPECT_TRUE(d.shadows_dropped());
-
-  // Cheap frames climb back one step a judgement, to the tier's own step and no further.
-  const auto up = run(d, 20, [](Step) { return 3.0; });
-  EXPECT_EQ(up[0], (Step{0.5f, 1, false}));
-  EXPECT_EQ(up.back(), (Step{1.0f, 2, true}));
+  // Detail comes back one step at a time; pixels as far as their cost allows: at 3 ms,
+  // 0.5 * sqrt(10 / 3) = 0.91.
+  expect_steps(run(d, 7, [](Step) { return 3.0; }),
+               {{0.5f, 1, false}, {0.5f, 2, false}, {0.5f, 2, true}, {0.9f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true},
+                {1.0f, 2, true}},
+               "climbing");
   EXPECT_FALSE(d.shadows_dropped());
+  // Four times the budget aims at half the pixels' side at once, never past the floor; then the
+  // shadow map goes, then the middle and the low tier's detail.
+  expect_steps(run(d, 5, [](Step) { return 40.0; }),
+               {{0.5f, 2, true}, {0.5f, 2, false}, {0.5f, 1, false}, {0.5f, 0, false}, {0.5f, 0, false}}, "falling");
 }
 
 TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
@@ -60,6 +65,8 @@ TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
   for (const Case& c : cases) {
     DynamicScale d;
     d.reset(c.ceiling, c.detail, false);
+    run(d, 10, [](Step) { return 3.0; });
+    ASSERT_EQ(d.step(), (Step{c.ceiling, c.detail, false})) << c.ceiling;
     const auto steps = run(d, static_cast<int>(c.scales.size()), [](Step) { return 13.0; });
     for (std::size_t i = 0; i < c.scales.size(); ++i) {
       EXPECT_NEAR(steps[i].scale, c.scales[i], 1e-5f) << c.ceiling << " judgement " << i;
@@ -79,7 +86,7 @@ TEST(DynamicScaleTest, AfterASlowStartClimbsBackToTheLargestStepItsFramesAllow) 
     ++judged;
     return judged <= 4 * DynamicScale::kWindow ? 60.0 : 1.0 + 28.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
   });
-  EXPECT_EQ(steps[3].detail, 0);  // the slow start gave everything up
+  EXPECT_EQ(steps[3], (Step{0.5f, 0, false}));  // the slow start held it at the bottom
   EXPECT_NEAR(steps.back().scale, 0.55f, 1e-5f);
   EXPECT_TRUE(steps.back().shadows);
   EXPECT_EQ(steps.back().detail, 2);
@@ -89,6 +96,8 @@ TEST(DynamicScaleTest, AfterASlowStartClimbsBackToTheLargestStepItsFramesAllow) 
 TEST(DynamicScaleTest, OneSlowFrameInAJudgementMovesNothing) {
   DynamicScale d;
   d.reset(1.0f, 2, true);
+  run(d, 10, [](Step) { return 3.0; });
+  ASSERT_EQ(d.step(), (Step{1.0f, 2, true}));
   for (int j = 0; j < 10; ++j)
     for (int f = 0; f < DynamicScale::kWindow; ++f) EXPECT_FALSE(d.frame(f == 3 ? 200.0 : 9.0));
   EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
@@ -108,9 +117,10 @@ TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
       if (steps[i - 1].scale < 0.76f) ++tries;
     }
   }
-  // The wait doubles after each failed try (up to 64 judgements): a handful in 300 judgements.
+  // The wait doubles after each failed try (up to 64 judgements): a handful in 300 judgements, each
+  // back at once to the step that held.
   EXPECT_LE(tries, 6);
-  EXPECT_LE(at_slow, 6);
+  EXPECT_EQ(at_slow, tries);
   EXPECT_TRUE(steps.back().shadows);
 }
 
