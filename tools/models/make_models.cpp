@@ -174,18 +174,22 @@ Document make_bus(const BusSpec& s) {
 }
 
 // The bus wheel: tyre along y (as the wheel objects' cylinders are), a rim with five spokes each side.
-Document make_wheel() {
+// `far`: the stand-in drawn while the wheel is small on screen, where spokes and hub are lost: a
+// coarser tyre and a plain rim, a quarter of the triangles.
+Document make_wheel(bool far) {
   Document d;
   const int tyre = d.material({"Tyre", rgb(0.06f, 0.06f, 0.06f)});
   const int rim = d.material({"Rim", rgb(0.78f, 0.8f, 0.83f), -1, false, 0.3f});
   const int hub = d.material({"Hub", rgb(0.3f, 0.3f, 0.32f)});
   const int mesh = d.mesh("Wheel");
   MeshBuilder& b = d.meshes[mesh].builder;
-  b.cylinder_y(tyre, {0, -0.17f, 0}, 0.5f, 0.34f, 20, false);
+  const int sides = far ? 10 : 20;
+  b.cylinder_y(tyre, {0, -0.17f, 0}, 0.5f, 0.34f, sides, false);
   for (float side : {1.0f, -1.0f}) {
     const float y = side * 0.17f;
-    b.disc_y(tyre, {0, y, 0}, 0.5f, 20, side > 0);
-    b.disc_y(rim, {0, y + side * 0.005f, 0}, 0.32f, 16, side > 0);
+    b.disc_y(tyre, {0, y, 0}, 0.5f, sides, side > 0);
+    b.disc_y(rim, {0, y + side * 0.005f, 0}, 0.32f, far ? 8 : 16, side > 0);
+    if (far) continue;
     b.cylinder_y(hub, {0, side > 0 ? y : y - 0.04f, 0}, 0.09f, 0.04f, 8);
     for (int k = 0; k < 5; ++k) {
       b.set_transform(glm::rotate(glm::mat4(1.0f), glm::two_pi<float>() * k / 5.0f, glm::vec3(0, 1, 0)));
@@ -396,7 +400,8 @@ int main(int argc, char** argv) {
         {"Bus4", {0.2f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f}, 11.0f, 0.0f, 2.5f, 0.75f, 1.55f, 3.0f, 4.2f, 3.1f, -3.1f, 1.13f},
     };
     for (const auto& s : buses) write_glb(make_bus(s), out / (s.name + ".glb"));
-    write_glb(make_wheel(), out / "BusWheel.glb");
+    write_glb(make_wheel(false), out / "BusWheel.glb");
+    write_glb(make_wheel(true), out / "BusWheel_far.glb");
     write_glb(make_door(), out / "BusDoor.glb");
     const CarSpec cars[] = {
         // All the size of the traffic car's collider (1.9 x 4.3 m), so each kind drives the same.

@@ -413,6 +413,14 @@ std::shared_ptr<const Model> ModelLibrary::get(const std::string& name) {
   return model;
 }
 
+bool ModelLibrary::has(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (!valid_model_name(name)) return false;
+  if (models_.contains(name)) return true;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(root_ / "models" / (name + ".glb"), ec);
+}
+
 bool valid_model_name(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {

@@ -106,6 +106,8 @@ class ModelLibrary {
   void set_root(const std::filesystem::path& data_dir);
   // The model, or throws ModelError (an unknown name, a damaged file).
   std::shared_ptr<const Model> get(const std::string& name);
+  // Whether there is such a model to read (a plain name whose file is there).
+  bool has(const std::string& name);
 
  private:
   std::mutex mutex_;

@@ -113,11 +113,13 @@ const ModelMeshes::Uploaded& ModelMeshes::upload(const std::shared_ptr<const eng
   return uploaded_.emplace(&m, std::move(up)).first->second;
 }
 
-const std::vector<ModelMeshes::Part>& ModelMeshes::parts(const engine::Renderer& r) {
+const std::vector<ModelMeshes::Part>& ModelMeshes::parts(const engine::Renderer& r,
+                                                         const std::shared_ptr<const engine::Model>* instead) {
   parts_.clear();
-  const engine::Model* m = r.model.model.get();
+  const std::shared_ptr<const engine::Model>& source_model = instead ? *instead : r.model.model;
+  const engine::Model* m = source_model.get();
   if (!m) return parts_;
-  const Uploaded& up = upload(r.model.model);
+  const Uploaded& up = upload(source_model);
   const engine::ModelAnimator* anim = r.animator();
   const int clip = anim ? anim->clip_index() : -1;
   m->pose(clip, anim ? anim->time() : 0.0f, anim ? anim->loop : false, world_);

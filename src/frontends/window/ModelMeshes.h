@@ -34,8 +34,9 @@ class ModelMeshes {
   ModelMeshes& operator=(const ModelMeshes&) = delete;
 
   // The parts to draw for this renderer now, posed by its clip player if it has one; empty if
-  // the renderer names no model. Valid until the next call.
-  const std::vector<Part>& parts(const engine::Renderer& r);
+  // the renderer names no model. `instead`: another model to draw in its place (its stand-in for
+  // the distance). Valid until the next call.
+  const std::vector<Part>& parts(const engine::Renderer& r, const std::shared_ptr<const engine::Model>* instead = nullptr);
   // Model-space bounds, for culling.
   static void bounds(const engine::Model& m, glm::vec3& centre, float& radius);
   // Frees the posed buffers of figures not drawn since the last call.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/Model.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "frontends/window/ShadowMap.h"
@@ -43,6 +44,8 @@ constexpr int kDiscSides = 24;
 const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 // The tier from which the sun casts through a shadow map; below it, vehicles have soft patches.
 constexpr int kSunShadowTier = 2;
+// A model whose bounding radius is fewer pixels than this draws its stand-in for the distance.
+constexpr float kFarModelPixels = 12.0f;
 
 const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
@@ -544,7 +547,13 @@ bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const
   if (!seen && !casts) return true;
   const glm::vec3 to = world_centre - eye_;
   const float distance2 = glm::dot(to, to), r2 = radius * grow * radius * grow;
-  for (const ModelMeshes::Part& part : models_.parts(r)) {
+  // Small on screen, a model draws its stand-in for the distance if it has one (a wheel without
+  // its spokes): the same outline for a fraction of the triangles, which a software rasteriser
+  // keeps in memory until the frame is drawn. Not a posed figure: its stand-in would not move.
+  const std::shared_ptr<const engine::Model>* far = nullptr;
+  if (!r.animator() && r2 < distance2 && radius * grow * pixel_scale_ < kFarModelPixels * std::sqrt(distance2))
+    far = far_model(r.model);
+  for (const ModelMeshes::Part& part : models_.parts(r, far)) {
     const glm::mat4 model = placed * part.model;
     if (casts && part.material->color.a >= 0.999f) shadow_.add(model, part.mesh, glm::determinant(glm::mat3(model)) < 0.0f);
     if (!seen) continue;
@@ -553,6 +562,24 @@ bool SceneRenderer::add_model(engine::Renderer& r, const glm::mat4& world, const
     (part.material->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
   }
   return true;
+}
+
+const std::shared_ptr<const engine::Model>* SceneRenderer::far_model(const engine::ModelRef& ref) {
+  auto it = far_models_.find(ref.model.get());
+  if (it == far_models_.end()) {
+    std::shared_ptr<const engine::Model> far;
+    const std::string name = ref.name + "_far";
+    // Most models have none: asked once each.
+    if (engine::valid_model_name(name) && engine::ModelLibrary::instance().has(name)) {
+      try {
+        far = engine::ModelLibrary::instance().get(name);
+      } catch (const engine::ModelError& e) {
+        std::fprintf(stderr, "busline: %s; \"%s\" drawn in full at every distance\n", e.what(), ref.name.c_str());
+      }
+    }
+    it = far_models_.emplace(ref.model.get(), std::move(far)).first;
+  }
+  return it->second ? &it->second : nullptr;
 }
 
 bool SceneRenderer::lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog) {
@@ -726,6 +753,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     static std::set<std::string> warned;
     // Pixels on screen of a unit length at unit distance.
     const float pixel_scale = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
+    pixel_scale_ = pixel_scale;
     for (engine::Renderer* r : renderers_) {
       if (!r->is_live()) continue;
       if (r->model.model) {

@@ -6,6 +6,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "frontends/window/Gl.h"
@@ -25,7 +27,9 @@ class Scene;
 class GameObject;
 class Renderer;
 class Camera;
+class Model;
 struct Material;
+struct ModelRef;
 }  // namespace engine
 
 namespace window {
@@ -107,6 +111,8 @@ class SceneRenderer {
   void gather(engine::GameObject& o);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
   bool add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum);
+  // NAME_far, the model's stand-in for the distance, or null if it has none.
+  const std::shared_ptr<const engine::Model>* far_model(const engine::ModelRef& ref);
   // Whether a see-through item is a plain veil over the whole view (snow on the lens), which the
   // shaders then lay on (veil_, veil_plane_) instead of a blended pass over every pixel.
   bool lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog);
@@ -158,6 +164,8 @@ class SceneRenderer {
   float far_ = 1000.0f;
 
   float fov_ = 60.0f, near_ = 0.3f;
+  float pixel_scale_ = 1.0f;  // pixels on screen of a unit length at unit distance, this frame
+  std::unordered_map<const engine::Model*, std::shared_ptr<const engine::Model>> far_models_;
 
   // Filled by gather() each frame; the vectors keep their capacity, so a steady frame allocates nothing.
   std::vector<engine::Renderer*> renderers_;
