@@ -409,10 +409,12 @@ class Loop {
     const double cpu = static_cast<double>(std::clock() - cpu_start_) / CLOCKS_PER_SEC;
     std::fprintf(stderr,
                  "busline: %ld frames, %ld steps; %.2f ms a frame (%.2f ms drawing and presenting), "
-                 "%.0f objects drawn and %.0f culled a frame, quality %d; %.1f frames a second, CPU %.0f%% of a core\n",
+                 "%.0f objects drawn and %.0f culled a frame, quality %d; %.1f frames a second, CPU %.0f%% of a core; "
+                 "the 3D view at %.2f of the window, tier %d's detail%s at the end\n",
                  stats_.frames, stats_.steps, stats_.work / n * 1000.0, stats_.render / n * 1000.0,
                  static_cast<double>(stats_.drawn) / n, static_cast<double>(stats_.culled) / n,
-                 eng_.platform().quality_level, n / wall, cpu / wall * 100.0);
+                 eng_.platform().quality_level, n / wall, cpu / wall * 100.0, renderer_->view_scale(),
+                 renderer_->detail_level(), renderer_->shadows_dropped() ? ", no shadow map" : "");
   }
 
   const Options& opt_;
