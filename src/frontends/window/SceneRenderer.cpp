@@ -433,8 +433,12 @@ void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   if (level != quality_) {
     const QualityPreset& q = quality_preset(level);
     dynamic_.reset(q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light);
-    textures_.set_painted_full(q.full_textures);
+    full_textures_ = false;
   }
+  // A tier's full-size surfaces once its view is drawn larger than the middle tier's, and then for
+  // good, so a view that steps up and down around it never paints them again.
+  if (quality_preset(level).full_textures && (!adaptive_ || dynamic_.step().scale > 0.76f)) full_textures_ = true;
+  textures_.set_painted_full(full_textures_);
   if (level != quality_ || width != width_ || height != height_) {
     quality_ = level;
     width_ = width;

@@ -155,7 +155,8 @@ class SceneRenderer {
   bool targets_due_ = false;  // the quality or the size changed since the targets were made
   bool adaptive_ = false;
   DynamicScale dynamic_;
-  bool drew_view_ = false;  // the last draw() drew the view (a hidden one's cost says nothing)
+  bool drew_view_ = false;
+  bool full_textures_ = false;  // the painted surfaces at full size (see set_quality)  // the last draw() drew the view (a hidden one's cost says nothing)
 
   // The last camera's view, drawn again when no camera is live.
   bool have_view_ = false;
