@@ -33,6 +33,7 @@ namespace window {
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
+constexpr int kMinSettleFrames = 240;  // before the measured frames, whatever the scale
 constexpr int kMaxSettleFrames = 360;  // 6 s at 60 Hz for the dynamic scale to find its step
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 9;  // each of the game and the bare window; start-ups are noisy on a busy machine
@@ -304,9 +305,10 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
   };
   for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
   // The view's dynamic scale finds its step first, as it has in the game by the time a level's
-  // loading panel has gone (it carries from scene to scene).
+  // loading panel has gone (it carries from scene to scene). As many frames at least with the scale
+  // fixed, so both measure the same stretch of a scene (its traffic gathers round a bus that stands).
   int settle = 0;
-  while (settle < kMaxSettleFrames && !renderer.view_settled()) {
+  while (settle < kMaxSettleFrames && (settle < kMinSettleFrames || !renderer.view_settled())) {
     draw_frame(0.5f, false);
     ++settle;
   }
@@ -471,7 +473,8 @@ int run_render_bench(const Options& opt) {
               g.median, b.median, g.median / b.median, game_rss,
               g.median > kStartupBudget * b.median ? "  over budget" : "");
   std::printf("scale: the 3D view's size as a fraction of the window's (the median of the measured frames)%s\n",
-              opt.fixed_scale ? ", fixed at each tier's" : ", after the dynamic scale has found its step");
+              opt.fixed_scale ? ", fixed at each tier's, after 240 frames"
+                              : ", after the dynamic scale has found its step (240-360 frames)");
   std::printf("CPU: the process's CPU time a frame, its rasteriser threads included (steadier on a busy machine)\n");
   std::printf("budgets: median <= %.0f ms, p95 <= %.1f ms, peak RSS <= %.0f MB, start-up <= %.1fx the bare window\n",
               kMedianBudget, kP95Budget, kRssBudgetMb, kStartupBudget);
