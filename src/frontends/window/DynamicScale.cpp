@@ -30,17 +30,19 @@ bool DynamicScale::frame(double ms) {
   if (count_ < kWindow) return false;
   count_ = 0;
   std::array<double, kWindow> sorted = times_;
-  std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
+  std::sort(sorted.begin(), sorted.end());
   const double median = sorted[kWindow / 2];
+  // The second slowest: two slow frames in twelve are a stutter a player sees, one is a hitch.
+  const double slow = sorted[kWindow - 2];
   const int last = static_cast<int>(ladder_.size()) - 1;
   auto grows = [&](int i) { return i > 0 && ladder_[i - 1].scale > ladder_[i].scale; };
   // A larger picture is judged by what its pixels would cost (most of a frame is per pixel); detail
   // is given back at the same size only once the frames are well under budget.
-  const bool room =
-      at_ > 0 && (grows(at_) ? median * std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) < kTargetMs
-                             : median < kLowMs);
+  const double growth = grows(at_) ? std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) : 1.0;
+  const bool room = at_ > 0 && (grows(at_) ? median * growth < kTargetMs && slow * growth < kSlowTargetMs
+                                           : median < kLowMs && slow < kSlowLowMs);
   int to = at_;
-  if (median > kHighMs && at_ < last) {
+  if ((median > kHighMs || slow > kSlowHighMs) && at_ < last) {
     if (probing_) {
       // The step up did not hold: back to the last that did, and wait longer before the next try,
       // which is then one step at a time.
@@ -50,7 +52,7 @@ bool DynamicScale::frame(double ms) {
       single_ = true;
     } else {
       // Aim by the square root, at least one step; detail goes only once the scale is at the floor.
-      const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
+      const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(std::min(kTargetMs / median, kSlowTargetMs / slow)));
       to = at_ + 1;
       while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
     }
@@ -61,7 +63,8 @@ bool DynamicScale::frame(double ms) {
       to = at_ - 1;
       if (grows(at_) && !single_) {
         // As far up as the pixels' cost allows.
-        const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(kTargetMs / median));
+        const float aim =
+            ladder_[at_].scale * static_cast<float>(std::sqrt(std::min(kTargetMs / median, kSlowTargetMs / slow)));
         while (grows(to) && ladder_[to - 1].scale <= aim + 1e-4f) --to;
       }
     }

@@ -2,9 +2,9 @@
 // a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to half the
 // window's; past that without the sun's shadow map (the vehicles' soft patches stand in), and then
 // with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
-// It starts at the bottom and climbs as the frames allow. Each step is judged on the median of a
-// short run of frames, so a single slow frame (a texture's first use) moves nothing; a step up that
-// had to be taken back is tried again only after a wait that doubles each time.
+// It starts at the bottom and climbs as the frames allow. Each step is judged on the median and the
+// second slowest of a short run of frames, so a single slow frame (a texture's first use) moves
+// nothing; a step up that had to be taken back is tried again only after a wait that doubles each time.
 #pragma once
 #include <array>
 #include <vector>
@@ -25,6 +25,10 @@ class DynamicScale {
   static constexpr double kLowMs = 7.5;      // a median below gives detail back
   // A larger picture is tried when the median, grown by its pixels, stays under the target.
   static constexpr double kTargetMs = 10.0;  // where a step down aims
+  // The same for the second slowest frame of a judgement, against the 16.7 ms of a 60 Hz display.
+  static constexpr double kSlowHighMs = 16.0;
+  static constexpr double kSlowLowMs = 12.0;
+  static constexpr double kSlowTargetMs = 14.0;
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;
 

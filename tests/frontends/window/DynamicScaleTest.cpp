@@ -102,6 +102,9 @@ TEST(DynamicScaleTest, OneSlowFrameInAJudgementMovesNothing) {
     for (int f = 0; f < DynamicScale::kWindow; ++f) EXPECT_FALSE(d.frame(f == 3 ? 200.0 : 9.0));
   EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
   EXPECT_TRUE(d.settled());
+  // Two in a judgement are a stutter, though the median is well within budget.
+  for (int f = 0; f < DynamicScale::kWindow; ++f) d.frame(f == 3 || f == 8 ? 20.0 : 9.0);
+  EXPECT_LT(d.step().scale, 1.0f);
 }
 
 TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
