@@ -345,18 +345,18 @@ class Loop {
   }
 
   // What the frame cost, for the view's dynamic scale. A software rasteriser draws at the swap; a
-  // GPU's swap only waits for the display, which costs nothing. In the browser the GPU's work is not
-  // seen at all, so a frame that came later than the display's rate counts as its lateness.
+  // GPU's swap only waits for the display, which costs nothing. A GPU's own work is not seen on the
+  // CPU (in the browser not at all), so a frame that missed the display's refresh, or the game's
+  // rate, costs the whole time since the last.
   double frame_cost_ms(Uint64 start, Uint64 swap_start, Uint64 done) {
     const double f = static_cast<double>(freq_);
     double ms = static_cast<double>((caps_.software ? done : swap_start) - start) * 1000.0 / f;
-#ifdef __EMSCRIPTEN__
     if (previous_start_) {
       const double interval = static_cast<double>(start - previous_start_) * 1000.0 / f;
-      ms = std::max(ms, interval - 1000.0 / display_hz());
+      const double period = 1000.0 / (applied_rate_ > 0 ? applied_rate_ : display_hz());
+      if (interval > 1.5 * period) ms = std::max(ms, interval);
     }
     previous_start_ = start;
-#endif
     return ms;
   }
 
@@ -432,7 +432,7 @@ class Loop {
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<UiPainter> painter_;
   Uint64 freq_ = 1, last_ = 0, wall_start_ = 0;
-  Uint64 previous_start_ = 0;  // of the last frame, in the browser
+  Uint64 previous_start_ = 0;  // of the last frame
   std::clock_t cpu_start_ = 0;
   double lag_ = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
   int status_ = 0;
