@@ -180,7 +180,7 @@ Document make_wheel(bool far) {
   Document d;
   const int tyre = d.material({"Tyre", rgb(0.06f, 0.06f, 0.06f)});
   const int rim = d.material({"Rim", rgb(0.78f, 0.8f, 0.83f), -1, false, 0.3f});
-  const int hub = d.material({"Hub", rgb(0.3f, 0.3f, 0.32f)});
+  const int hub = far ? -1 : d.material({"Hub", rgb(0.3f, 0.3f, 0.32f)});
   const int mesh = d.mesh("Wheel");
   MeshBuilder& b = d.meshes[mesh].builder;
   const int sides = far ? 10 : 20;

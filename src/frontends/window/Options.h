@@ -21,11 +21,11 @@ struct Options {
   std::string scene;   // "" starts the first scene of the build
   // Game-state statics to set before the first scene ("LevelSelection1.LevelNo" = 3), for demos.
   std::vector<std::pair<std::string, double>> sets;
-  bool autoplay = false;
+  bool autoplay = false;  // the level pilot drives every level, as `busline autoplay` does headless
   // Each tier's view at exactly its preset's size and shadows, never fewer pixels to hold the frame
   // time (always so for a --screenshot).
   bool fixed_scale = false;
-  std::vector<std::string> clicks;  // UI buttons (paths from the scene root) pressed once the first scene has settled  // the level pilot drives every level, as `busline autoplay` does headless
+  std::vector<std::string> clicks;  // UI buttons (paths from the scene root) pressed once the first scene has settled
 
   // The render benchmark, `--bench-render [--frames N]`, and the runs of itself it starts: one scene
   // at one tier, a bare window, and the game up to its first main-menu frame.

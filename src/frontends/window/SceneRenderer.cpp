@@ -309,11 +309,17 @@ void SceneRenderer::frame_cost(double ms) {
   if (adaptive_ && drew_view_ && dynamic_.frame(ms)) targets_due_ = true;
 }
 
-float SceneRenderer::view_scale() const {
-  return adaptive_ ? dynamic_.step().scale : quality_preset(std::max(quality_, 0)).render_scale;
+// A tier's own picture: its preset's size and detail, and the sun's shadows where it casts them.
+static DynamicScale::Step own_step(int level) {
+  const QualityPreset& q = quality_preset(level);
+  return {q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light};
 }
 
-int SceneRenderer::detail_level() const { return adaptive_ ? dynamic_.step().detail : std::max(quality_, 0); }
+DynamicScale::Step SceneRenderer::step() const { return adaptive_ ? dynamic_.step() : own_step(std::max(quality_, 0)); }
+
+float SceneRenderer::view_scale() const { return step().scale; }
+
+int SceneRenderer::detail_level() const { return step().detail; }
 
 const QualityPreset& SceneRenderer::detail() const { return quality_preset(detail_level()); }
 
@@ -431,13 +437,13 @@ void SceneRenderer::present(int width, int height) {
 void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   level = std::clamp(level, 0, 2);
   if (level != quality_) {
-    const QualityPreset& q = quality_preset(level);
-    dynamic_.reset(q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light);
+    const DynamicScale::Step own = own_step(level);
+    dynamic_.reset(own.scale, own.detail, own.shadows);
     full_textures_ = false;
   }
   // A tier's full-size surfaces once its view is drawn larger than the middle tier's, and then for
   // good, so a view that steps up and down around it never paints them again.
-  if (quality_preset(level).full_textures && (!adaptive_ || dynamic_.step().scale > 0.76f)) full_textures_ = true;
+  if (quality_preset(level).full_textures && step().scale > 0.76f) full_textures_ = true;
   textures_.set_painted_full(full_textures_);
   if (level != quality_ || width != width_ || height != height_) {
     quality_ = level;
@@ -574,7 +580,7 @@ const std::shared_ptr<const engine::Model>* SceneRenderer::far_model(const engin
     std::shared_ptr<const engine::Model> far;
     const std::string name = ref.name + "_far";
     // Most models have none: asked once each.
-    if (engine::valid_model_name(name) && engine::ModelLibrary::instance().has(name)) {
+    if (engine::ModelLibrary::instance().has(name)) {
       try {
         far = engine::ModelLibrary::instance().get(name);
       } catch (const engine::ModelError& e) {
@@ -750,14 +756,12 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     const Frustum frustum(view_proj);
     const bool per_pixel = detail().per_pixel_light;
     const glm::vec3 forward = -glm::vec3(view_[0][2], view_[1][2], view_[2][2]);
-    shadowing_ = quality_ >= kSunShadowTier && per_pixel && look.sun && (!adaptive_ || dynamic_.step().shadows) &&
-                 shadow_.begin(eye_, forward, look.light_dir);
+    shadowing_ = step().shadows && look.sun && shadow_.begin(eye_, forward, look.light_dir);
     opaque_.clear();
     transparent_.clear();
     static std::set<std::string> warned;
     // Pixels on screen of a unit length at unit distance.
-    const float pixel_scale = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
-    pixel_scale_ = pixel_scale;
+    pixel_scale_ = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
     for (engine::Renderer* r : renderers_) {
       if (!r->is_live()) continue;
       if (r->model.model) {
@@ -783,7 +787,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
       const glm::vec3 to = centre - eye_;
       const float distance2 = glm::dot(to, to);
-      const float pixels = radius * radius < distance2 ? radius * pixel_scale / std::sqrt(distance2) : 1e9f;
+      const float pixels = radius * radius < distance2 ? radius * pixel_scale_ / std::sqrt(distance2) : 1e9f;
       if (shadowing_ && shape != Shape::plane && ShadowMap::stands(model) && shadow_.sees(centre, radius) &&
           r->material_in_use().color.a >= 0.999f)
         shadow_.add(model, mesh_for(shape, capsule_height, pixels), glm::determinant(glm::mat3(model)) < 0.0f);

@@ -98,6 +98,8 @@ class SceneRenderer {
   // `pixels`: the thing's radius on screen; a small sphere takes a coarser mesh.
   const Mesh* mesh_for(Shape shape, float capsule_height, float pixels = 1e9f);
   void set_quality(int level, int width, int height, bool hidden);
+  // What the view draws now: the dynamic scale's step, or the tier's own when it is off.
+  DynamicScale::Step step() const;
   const QualityPreset& detail() const;
   void release_targets();
   void prepare_present();  // builds the program that puts the off-screen picture on the window
@@ -155,8 +157,8 @@ class SceneRenderer {
   bool targets_due_ = false;  // the quality or the size changed since the targets were made
   bool adaptive_ = false;
   DynamicScale dynamic_;
-  bool drew_view_ = false;
-  bool full_textures_ = false;  // the painted surfaces at full size (see set_quality)  // the last draw() drew the view (a hidden one's cost says nothing)
+  bool drew_view_ = false;  // the last draw() drew the view (a hidden one's cost says nothing)
+  bool full_textures_ = false;  // the painted surfaces at full size (see set_quality)
 
   // The last camera's view, drawn again when no camera is live.
   bool have_view_ = false;

@@ -205,8 +205,7 @@ bool is_painted_surface(std::string_view name) {
 }
 
 bool is_known_texture(std::string_view name) {
-  if (name == "circle" || name == "ring") return true;
-  return std::any_of(std::begin(kPainted), std::end(kPainted), [&](const Entry& e) { return e.name == name; });
+  return name == "circle" || name == "ring" || is_painted_surface(name);
 }
 
 Pixels make_texture(std::string_view name) {
