@@ -49,8 +49,6 @@ bool BlobShadows::footprint(const engine::GameObject& vehicle, glm::mat4& out) {
   return false;
 }
 
-void BlobShadows::begin_frame() { used_ = 0; }
-
 void BlobShadows::add(const engine::GameObject& vehicle, const glm::mat4& world, float darkness, glm::vec3 eye,
                       glm::vec2 fog, const Frustum& frustum, const GpuMesh* plane, std::vector<DrawItem>& out) {
   glm::mat4 local;
@@ -59,20 +57,21 @@ void BlobShadows::add(const engine::GameObject& vehicle, const glm::mat4& world,
   const glm::vec3 centre(model[3]);
   const float radius = 0.5f * (glm::length(glm::vec3(model[0])) + glm::length(glm::vec3(model[2])));
   if (!frustum.sees(centre, radius)) return;
-  // As far as the fog hides the ground, it hides the patch.
+  // As far as the fog hides the ground, it hides the patch: the world's shader fogs the patch's
+  // black as it fogs the ground beneath, so one material serves every patch (they are drawn as one).
   const float f = std::clamp((glm::distance(centre, eye) - fog.x) / std::max(fog.y - fog.x, 1.0f), 0.0f, 1.0f);
   if (f >= 1.0f) return;
   if (!made_) {
     make_texture(textures_);
+    material_.texture = kTexture;
+    material_.unlit = true;
     made_ = true;
   }
-  if (used_ == materials_.size()) materials_.emplace_back();
-  engine::Material& m = materials_[used_++];
-  m.texture = kTexture;
-  m.unlit = true;
-  m.color = {0.0f, 0.0f, 0.0f, darkness * (1.0f - f)};
+  material_.color = {0.0f, 0.0f, 0.0f, darkness};
   const glm::vec3 to = centre - eye;
-  out.push_back({model, plane, &m, glm::vec2(0.0f), glm::dot(to, to), glm::determinant(glm::mat3(model)) < 0.0f, false});
+  DrawItem item{model, plane, &material_, glm::vec2(0.0f), glm::dot(to, to), glm::determinant(glm::mat3(model)) < 0.0f, false};
+  item.ground_patch = true;
+  out.push_back(item);
 }
 
 }  // namespace window

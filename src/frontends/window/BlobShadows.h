@@ -3,7 +3,6 @@
 // see-through items of the world's own program (a generated soft texture on the plane mesh), so
 // they cost no shader of their own.
 #pragma once
-#include <deque>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -28,18 +27,15 @@ class BlobShadows {
   // footprint and a little beyond it. False when the vehicle has no solid box collider.
   static bool footprint(const engine::GameObject& vehicle, glm::mat4& out);
 
-  // Forgets the last frame's patches.
-  void begin_frame();
   // Adds the patch under `vehicle`, posed at `world`, to `out` as a see-through item of `plane`,
-  // `darkness` in full and faded with the fog as seen from `eye`.
+  // `darkness` (the same for every patch of a frame), left out where the fog hides it from `eye`.
   void add(const engine::GameObject& vehicle, const glm::mat4& world, float darkness, glm::vec3 eye, glm::vec2 fog,
            const Frustum& frustum, const GpuMesh* plane, std::vector<DrawItem>& out);
 
  private:
   TextureCache& textures_;
   bool made_ = false;
-  std::deque<engine::Material> materials_;  // one a patch this frame; a deque keeps them in place
-  std::size_t used_ = 0;
+  engine::Material material_;  // of every patch
 };
 
 }  // namespace window

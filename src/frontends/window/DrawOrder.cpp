@@ -26,8 +26,9 @@ void order_for_drawing(std::vector<DrawItem>& opaque, std::vector<DrawItem>& tra
   std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.backdrop != b.backdrop ? b.backdrop : a.distance2 < b.distance2;
   });
-  std::stable_sort(transparent.begin(), transparent.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.distance2 > b.distance2; });
+  std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.ground_patch != b.ground_patch ? a.ground_patch : a.distance2 > b.distance2;
+  });
 }
 
 }  // namespace window

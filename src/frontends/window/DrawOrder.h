@@ -35,6 +35,9 @@ struct DrawItem {
   // Its bounds hold the eye (a ground, a floor): it hides little and is hidden by much, so it comes
   // after the other opaque things.
   bool backdrop;
+  // A see-through patch laid on the ground (a vehicle's soft shadow): drawn before the other
+  // see-through things, which all stand above the ground it lies on.
+  bool ground_patch = false;
 };
 
 // The planes of the view volume, each (normal, distance) with the normal pointing inwards.
@@ -48,8 +51,8 @@ class Frustum {
   glm::vec4 planes_[6];
 };
 
-// Opaque items near to far, backdrops after the rest; see-through ones far to near. Equal distances
-// keep the scene's order.
+// Opaque items near to far, backdrops after the rest; see-through ones far to near, the patches on
+// the ground first. Equal distances keep the scene's order.
 void order_for_drawing(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent);
 
 }  // namespace window

@@ -51,7 +51,6 @@ const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
-uniform float u_unlit;
 varying vec2 v_uv;
 varying vec3 v_world;
 #ifdef SHADOWS
@@ -61,14 +60,17 @@ varying vec3 v_shadow;
 #endif
 #ifdef PER_PIXEL
 varying vec3 v_normal;
+// The material's colour and whether it is unlit.
+varying vec4 v_tint;
 #else
+// The light times the material's colour.
 varying vec3 v_light;
 #endif
 // The scene's ambient colour sets the overall light level, so a darker ambient reads as dusk.
 // `sunlit` is 0 where the sun's shadow falls.
-vec3 lighting(vec3 n, float sunlit) {
+vec3 lighting(vec3 n, float sunlit, float unlit) {
   float d = max(dot(n, -u_light_dir), 0.0) * sunlit;
-  return mix(u_ambient * 1.25 * (vec3(0.45) + 0.65 * d * u_light_color), vec3(1.0), u_unlit);
+  return mix(u_ambient * 1.25 * (vec3(0.45) + 0.65 * d * u_light_color), vec3(1.0), unlit);
 }
 )";
 
@@ -80,6 +82,11 @@ uniform mat4 u_mvp;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec4 u_tiling_offset;
+// The material's colour and whether it is unlit reach the pixels through the vertices, so what the
+// pixels read stays the same from draw to draw: a software rasteriser keeps a copy of that (some
+// 64 KB) for each draw that changes it until the frame is drawn.
+uniform vec4 u_color;
+uniform float u_unlit;
 #ifdef SHADOWS
 uniform mat4 u_light_vp;
 #endif
@@ -92,8 +99,9 @@ void main() {
   vec3 n = normalize(u_normal * a_normal);
 #ifdef PER_PIXEL
   v_normal = n;
+  v_tint = vec4(u_color.rgb, u_unlit);
 #else
-  v_light = lighting(n, 1.0);
+  v_light = lighting(n, 1.0, u_unlit) * u_color.rgb;
 #endif
   gl_Position = u_mvp * vec4(a_pos, 1.0);
 }
@@ -101,7 +109,7 @@ void main() {
 
 const char* kWorldFragment = R"(
 uniform sampler2D u_tex;
-uniform vec4 u_color;
+uniform float u_alpha;  // the material's, which changes from draw to draw only among see-through ones
 uniform vec3 u_fog_color;
 // The fog's share at a distance d is d * x + y: the range's division is made once, not per pixel.
 uniform vec2 u_fog;
@@ -114,16 +122,17 @@ uniform vec4 u_veil;
 uniform vec4 u_veil_plane;
 #endif
 void main() {
-  vec4 base = texture2D(u_tex, v_uv) * u_color;
+  vec4 base = texture2D(u_tex, v_uv);
+  base.a *= u_alpha;
 #ifdef PER_PIXEL
 #ifdef SHADOWS
   // The map is read only where the sun reaches the face at all.
   vec3 n = normalize(v_normal);
   float lit = 1.0;
   if (dot(n, u_light_dir) < 0.0) lit = sunlit(v_shadow);
-  vec3 light = lighting(n, lit);
+  vec3 light = lighting(n, lit, v_tint.a) * v_tint.rgb;
 #else
-  vec3 light = lighting(normalize(v_normal), 1.0);
+  vec3 light = lighting(normalize(v_normal), 1.0, v_tint.a) * v_tint.rgb;
 #endif
 #else
   vec3 light = v_light;
@@ -217,6 +226,7 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool sh
   p.tiling_offset = u("u_tiling_offset");
   p.color = u("u_color");
   p.unlit = u("u_unlit");
+  p.alpha = u("u_alpha");
   p.light_dir = u("u_light_dir");
   p.light_color = u("u_light_color");
   p.ambient = u("u_ambient");
@@ -535,6 +545,7 @@ void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& it
     }
     gl::Uniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     gl::Uniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+    gl::Uniform1f(p.alpha, m.color.a);
     if (run.batched)
       glDrawElements(GL_TRIANGLES, run.index_count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(run.index_offset));
     else
@@ -806,7 +817,6 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
-    blobs_.begin_frame();
     if (!shadowing_)
       for (engine::GameObject* v : vehicles_)
         blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), look.blob, eye_, fog, frustum, &plane_, transparent_);

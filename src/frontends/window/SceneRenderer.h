@@ -87,7 +87,7 @@ class SceneRenderer {
   using Mesh = GpuMesh;
   struct Program {
     GLuint id = 0;
-    GLint mvp, model, normal, tiling_offset, color, unlit, light_dir, light_color, ambient, fog_color, fog, eye, tex;
+    GLint mvp, model, normal, tiling_offset, color, unlit, alpha, light_dir, light_color, ambient, fog_color, fog, eye, tex;
     GLint light_vp = -1, shadow = -1;  // with the sun's shadows only
     GLint veil = -1, veil_plane = -1;
   };
