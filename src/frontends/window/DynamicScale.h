@@ -22,12 +22,15 @@ class DynamicScale {
 
   static constexpr int kWindow = 12;         // frames a judgement takes
   static constexpr double kHighMs = 11.0;    // a median above steps down
-  static constexpr double kLowMs = 7.5;      // a median below gives detail back
+  // A median below gives detail back. Well under budget: a step of detail (light per pixel, the
+  // shadow map) costs a software rasteriser up to half again, and what a step that does not hold
+  // has built (its programs, the map) stays in the peak of the memory.
+  static constexpr double kLowMs = 6.0;
   // A larger picture is tried when the median, grown by its pixels, stays under the target.
   static constexpr double kTargetMs = 10.0;  // where a step down aims
   // The same for the second slowest frame of a judgement, against the 16.7 ms of a 60 Hz display.
   static constexpr double kSlowHighMs = 16.0;
-  static constexpr double kSlowLowMs = 12.0;
+  static constexpr double kSlowLowMs = 10.0;
   static constexpr double kSlowTargetMs = 14.0;
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;

@@ -3,7 +3,13 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +102,16 @@ std::string load(Caps& caps) {
   need(VertexAttribPointer, "glVertexAttribPointer");
   if (!missing.empty()) return missing;
   get(ReleaseShaderCompiler, "glReleaseShaderCompiler");
+#ifndef __EMSCRIPTEN__
+  {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0 || !get(GetProgramBinary, "glGetProgramBinary") || !get(ProgramBinary, "glProgramBinary"))
+      GetProgramBinary = nullptr, ProgramBinary = nullptr;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+#endif
 
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -141,7 +157,95 @@ std::string load(Caps& caps) {
 
 namespace {
 bool g_built = false;  // a program was built since the compiler was last released
+std::filesystem::path g_cache;
+
+// FNV-1a: names a kept program by everything that makes it, the driver included.
+std::uint64_t fnv(std::uint64_t h, const std::string& s) {
+  for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return (h ^ 0xff) * 1099511628211ull;  // a separator, so "ab"+"c" differs from "a"+"bc"
+}
+
+std::string gl_text(GLenum what) {
+  const char* t = reinterpret_cast<const char*>(glGetString(what));
+  return t ? t : "";
+}
+
+constexpr char kMagic[8] = {'B', 'L', 'P', 'R', 'O', 'G', '0', '1'};
+
+#ifndef __EMSCRIPTEN__
+// The kept program for this key, or 0 (none, unreadable, or one the driver refuses).
+GLuint load_kept(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0;
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() <= sizeof kMagic + sizeof(GLenum) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return 0;
+  GLenum format = 0;
+  std::memcpy(&format, bytes.data() + sizeof kMagic, sizeof format);
+  const std::size_t at = sizeof kMagic + sizeof format;
+  GLuint p = CreateProgram();
+  ProgramBinary(p, format, bytes.data() + at, static_cast<GLsizei>(bytes.size() - at));
+  GLint ok = 0;
+  GetProgramiv(p, GL_LINK_STATUS, &ok);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (!ok) {
+    DeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+// Keeps a linked program for later runs; a failure only means it is compiled again next time.
+void keep(GLuint p, const std::filesystem::path& file) {
+  GLint length = 0;
+  GetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  std::vector<char> bytes(static_cast<std::size_t>(length));
+  GLenum format = 0;
+  GetProgramBinary(p, length, &length, &format, bytes.data());
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (length <= 0) return;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  // Written aside and renamed, so a run stopped halfway leaves no torn file to read.
+  const std::filesystem::path part = file.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(kMagic, sizeof kMagic);
+    out.write(reinterpret_cast<const char*>(&format), sizeof format);
+    out.write(bytes.data(), length);
+    if (!out) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+#endif
+
 }  // namespace
+
+void set_program_cache(const std::string& folder) { g_cache = folder; }
+
+std::string default_program_cache() {
+#ifdef __EMSCRIPTEN__
+  return {};
+#else
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base;
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())  // a relative one is to be ignored
+    base = xdg;
+  else if (home && *home && std::filesystem::path(home).is_absolute())
+    base = std::filesystem::path(home) / ".cache";
+  else
+    return {};
+  return (base / "busline" / "programs").string();
+#endif
+}
 
 void release_compiler() {
   if (!g_built) return;
@@ -150,6 +254,19 @@ void release_compiler() {
 }
 
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count) {
+  std::filesystem::path kept;
+#ifndef __EMSCRIPTEN__
+  if (!g_cache.empty() && ProgramBinary) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const GLenum what : {GL_VENDOR, GL_RENDERER, GL_VERSION}) h = fnv(h, gl_text(what));
+    h = fnv(fnv(h, with_prelude(GL_VERTEX_SHADER, vertex)), with_prelude(GL_FRAGMENT_SHADER, fragment));
+    for (int i = 0; i < attribute_count; ++i) h = fnv(h, attributes[i]);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
+    kept = g_cache / name;
+    if (const GLuint p = load_kept(kept)) return p;
+  }
+#endif
   g_built = true;
   GLuint vs = compile(GL_VERTEX_SHADER, vertex);
   GLuint fs = 0;
@@ -176,6 +293,9 @@ GLuint build_program(const char* vertex, const char* fragment, const char* const
     DeleteProgram(p);
     throw std::runtime_error(std::string("shader program does not link: ") + log.data());
   }
+#ifndef __EMSCRIPTEN__
+  if (!kept.empty()) keep(p, kept);
+#endif
   return p;
 }
 

@@ -67,6 +67,11 @@ inline PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC RenderbufferStorageMultisample;
 inline PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 inline PFNGLGENERATEMIPMAPPROC GenerateMipmap;
 inline PFNGLRELEASESHADERCOMPILERPROC ReleaseShaderCompiler;  // null where the driver has none
+#ifndef __EMSCRIPTEN__
+// Linked programs kept between runs (null where the driver has none, and in a browser).
+inline PFNGLGETPROGRAMBINARYPROC GetProgramBinary;
+inline PFNGLPROGRAMBINARYPROC ProgramBinary;
+#endif
 
 struct Caps {
   bool framebuffers = false;  // off-screen targets and blits
@@ -83,9 +88,18 @@ struct Caps {
 // missing (the renderer cannot start).
 std::string load(Caps& caps);
 
+// Where built programs are kept between runs (see build_program); empty keeps none. The window sets
+// it at start from the user's cache folder.
+void set_program_cache(const std::string& folder);
+// $XDG_CACHE_HOME/busline/programs, else $HOME/.cache/busline/programs, else empty.
+std::string default_program_cache();
+
 // Compiles and links a program from GLSL 1.20 sources, which may open with "#version 120": the
 // context's own version goes there (GLSL ES 3.00 in a browser); attribute k is bound to names[k].
-// Throws std::runtime_error with the driver's log.
+// Throws std::runtime_error with the driver's log. With a program cache, a program linked once is
+// loaded from there in later runs without compiling (and without the compiler's memory: Mesa's
+// makes its built-in functions, some 6 MB, for the first shader it compiles); a kept program the
+// driver no longer takes (a new driver) is compiled again and kept anew.
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count);
 
 // Once programs were built: lets the driver free its shader compiler (Mesa's keeps its built-in

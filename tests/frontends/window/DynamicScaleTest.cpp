@@ -77,17 +77,17 @@ TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
 }
 
 TEST(DynamicScaleTest, AfterASlowStartClimbsBackToTheLargestStepItsFramesAllow) {
-  // 1 ms plus 28 ms a full window's pixels (a fifth less without shadows): 0.55 costs 9.5 ms,
-  // 0.6 would cost 11.1.
+  // 1 ms plus 24 ms a full window's pixels (a fifth less without shadows): 0.6 costs 9.6 ms,
+  // 0.65 would cost 11.1.
   DynamicScale d;
   d.reset(1.0f, 2, true);
   int judged = 0;
   const auto steps = run(d, 40, [&judged](Step s) {
     ++judged;
-    return judged <= 4 * DynamicScale::kWindow ? 60.0 : 1.0 + 28.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
+    return judged <= 4 * DynamicScale::kWindow ? 60.0 : 1.0 + 24.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
   });
   EXPECT_EQ(steps[3], (Step{0.5f, 0, false}));  // the slow start held it at the bottom
-  EXPECT_NEAR(steps.back().scale, 0.55f, 1e-5f);
+  EXPECT_NEAR(steps.back().scale, 0.6f, 1e-5f);
   EXPECT_TRUE(steps.back().shadows);
   EXPECT_EQ(steps.back().detail, 2);
   EXPECT_TRUE(d.settled());
@@ -111,7 +111,7 @@ TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
   // Over budget above 0.75, well under it at 0.75 and below: each try of 0.8 fails.
   DynamicScale d;
   d.reset(1.0f, 2, true);
-  const auto steps = run(d, 400, [](Step s) { return s.scale > 0.76f ? 12.0 : 6.0; });
+  const auto steps = run(d, 400, [](Step s) { return s.scale > 0.76f ? 12.0 : 5.0; });
   int at_slow = 0, tries = 0;
   for (std::size_t i = 100; i < steps.size(); ++i) {
     EXPECT_GE(steps[i].scale, 0.75f - 1e-5f) << i;

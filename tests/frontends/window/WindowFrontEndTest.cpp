@@ -142,7 +142,8 @@ class WindowFrontEndTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / "data" / rel) << text; }
   std::string busline(const std::string& args) const {
-    return std::string(BUSLINE_EXE) + " --data " + quoted(dir_ / "data") + " --save " + quoted(dir_ / "save.db") + " " + args;
+    // The programs it keeps between runs go to the test's own folder, not the user's cache.
+    return "env XDG_CACHE_HOME=" + quoted(dir_ / "cache") + " " + std::string(BUSLINE_EXE) + " --data " + quoted(dir_ / "data") + " --save " + quoted(dir_ / "save.db") + " " + args;
   }
 };
 
@@ -257,6 +258,52 @@ TEST_F(WindowFrontEndTest, ScreenshotShowsTheSceneAndTheUiWhereTheyBelong) {
 }
 
 }  // namespace
+
+TEST_F(WindowFrontEndTest, KeptProgramsDrawTheSameAndADamagedOneIsBuiltAgain) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  write("build.json", R"({"scenes": ["Shot"]})");
+  write("scenes/Shot.json", R"({
+  "materials": {"Lit": {"color": [0.8, 0.5, 0.2]}, "Glass": {"color": [0.2, 0.6, 0.9, 0.5]}},
+  "objects": [
+    {"name": "Eye", "position": [0, 0, -10], "components": [{"type": "Camera", "far_clip": 100}]},
+    {"name": "Ball", "components": [{"type": "Renderer", "shape": "sphere", "material": "Lit", "size": [4, 4, 4]}]},
+    {"name": "Pane", "position": [1, 0, -3], "components": [{"type": "Renderer", "shape": "box", "material": "Glass"}]},
+    {"name": "Canvas", "children": [
+      {"name": "Plate", "components": [{"type": "UiRect", "anchor": [0, 0], "offset": [160, 90], "size": [200, 100]},
+                                       {"type": "Button"}, {"type": "Image", "color": [0, 0.5, 1, 1]}]},
+      {"name": "Label", "components": [{"type": "UiRect", "anchor": [0.5, 1], "offset": [0, -40], "size": [400, 80]},
+                                       {"type": "Text", "text": "Kept", "font_size": 50, "color": [1, 1, 1, 1]}]}
+    ]}
+  ]
+})");
+  const std::string xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\" ";
+  auto shot = [&](const std::string& name) {
+    const fs::path bmp = dir_ / (name + ".bmp");
+    const Result r = run(xvfb + busline("--window 640x360 --screenshot " + quoted(bmp) + " --after 0.3"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    return read_bmp(bmp).rgb;
+  };
+  auto kept = [&] {
+    std::vector<fs::path> files;
+    if (fs::exists(dir_ / "cache" / "busline" / "programs"))
+      for (const auto& e : fs::directory_iterator(dir_ / "cache" / "busline" / "programs")) files.push_back(e.path());
+    return files;
+  };
+  const auto built = shot("built");
+  ASSERT_FALSE(built.empty());
+  const auto files = kept();
+  if (files.empty()) GTEST_SKIP() << "the OpenGL driver keeps no programs";
+  for (const fs::path& f : files) EXPECT_EQ(f.extension(), ".bin") << f << ": a half-written file was left";
+
+  const auto when = fs::last_write_time(files.front());
+  EXPECT_TRUE(shot("loaded") == built) << "a kept program draws differently from a built one";
+  EXPECT_EQ(fs::last_write_time(files.front()), when) << "a kept program that loads is not written again";
+
+  // Damaged (a torn write, a driver that changed): built again, the same picture, kept anew.
+  for (const fs::path& f : files) std::ofstream(f, std::ios::binary | std::ios::trunc) << "BLPROG01 not a program";
+  EXPECT_TRUE(shot("rebuilt") == built) << "a damaged kept program was not built again";
+  for (const fs::path& f : kept()) EXPECT_GT(fs::file_size(f), 64u) << f << " was not kept anew";
+}
 
 TEST_F(WindowFrontEndTest, MemoryPicksTheTierAndQualityAlsoForAStartedScene) {
   if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
