@@ -482,6 +482,9 @@ std::unique_ptr<Scene> load_scene(const std::filesystem::path& data_dir, const s
   ctx.set_file(path.string());
   ctx.set_place({});
   ctx.finish(nullptr);
+  // The files' texts were kept to name the line of an error while loading; a later error (a
+  // template spawned in play) reads its file again.
+  text_cache().clear();
   return scene;
 }
 
