@@ -1,7 +1,6 @@
 // The saved key-value store: the player's progress, kept in an SQLite file that survives a kill.
 #include "engine/store/SavedStore.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/UserFolder.h"
 #include "engine/store/WriteHook.h"
 #include "engine/store/WalCheckpointer.h"
 
@@ -448,19 +448,8 @@ std::string SavedStore::notice() const { return impl_->failing ? kNotice : ""; }
 void SavedStore::poll(double now_seconds) { impl_->poll(now_seconds); }
 
 fs::path SavedStore::default_path() {
-  fs::path base;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) {  // a relative XDG_DATA_HOME is to be ignored
-    base = xdg;
-  } else if (home && *home && fs::path(home).is_absolute()) {
-    base = fs::path(home) / ".local" / "share";
-  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && fs::path(pw->pw_dir).is_absolute()) {
-    base = fs::path(pw->pw_dir) / ".local" / "share";
-  } else {
-    return {};
-  }
-  return base / "busline" / "save.db";
+  const fs::path base = user_folder("XDG_DATA_HOME", fs::path(".local") / "share");
+  return base.empty() ? fs::path() : base / "busline" / "save.db";
 }
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/core/UserFolder.h"
 
 namespace window::gl {
 
@@ -25,6 +26,10 @@ bool get(F& f, const char* name) {
 }
 
 bool g_es = false;  // the context is OpenGL ES (WebGL2): GLSL ES 3.00
+#ifndef __EMSCRIPTEN__
+// Where linked programs are kept between runs (see build_program); empty keeps none.
+std::filesystem::path g_cache;
+#endif
 
 // One shader source serves both: written in GLSL 1.20 after a "#version" line, which is replaced by
 // the context's own version and, for GLSL ES 3.00, the few words that changed.
@@ -108,6 +113,8 @@ std::string load(Caps& caps) {
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     if (formats <= 0 || !get(GetProgramBinary, "glGetProgramBinary") || !get(ProgramBinary, "glProgramBinary"))
       GetProgramBinary = nullptr, ProgramBinary = nullptr;
+    const std::filesystem::path base = engine::user_folder("XDG_CACHE_HOME", ".cache");
+    g_cache = ProgramBinary && !base.empty() ? base / "busline" / "programs" : std::filesystem::path();
     while (glGetError() != GL_NO_ERROR) {
     }
   }
@@ -157,8 +164,8 @@ std::string load(Caps& caps) {
 
 namespace {
 bool g_built = false;  // a program was built since the compiler was last released
-std::filesystem::path g_cache;
 
+#ifndef __EMSCRIPTEN__
 // FNV-1a: names a kept program by everything that makes it, the driver included.
 std::uint64_t fnv(std::uint64_t h, const std::string& s) {
   for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -172,7 +179,6 @@ std::string gl_text(GLenum what) {
 
 constexpr char kMagic[8] = {'B', 'L', 'P', 'R', 'O', 'G', '0', '1'};
 
-#ifndef __EMSCRIPTEN__
 // The kept program for this key, or 0 (none, unreadable, or one the driver refuses).
 GLuint load_kept(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -228,25 +234,6 @@ void keep(GLuint p, const std::filesystem::path& file) {
 
 }  // namespace
 
-void set_program_cache(const std::string& folder) { g_cache = folder; }
-
-std::string default_program_cache() {
-#ifdef __EMSCRIPTEN__
-  return {};
-#else
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base;
-  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())  // a relative one is to be ignored
-    base = xdg;
-  else if (home && *home && std::filesystem::path(home).is_absolute())
-    base = std::filesystem::path(home) / ".cache";
-  else
-    return {};
-  return (base / "busline" / "programs").string();
-#endif
-}
-
 void release_compiler() {
   if (!g_built) return;
   g_built = false;
@@ -256,7 +243,7 @@ void release_compiler() {
 GLuint build_program(const char* vertex, const char* fragment, const char* const* attributes, int attribute_count) {
   std::filesystem::path kept;
 #ifndef __EMSCRIPTEN__
-  if (!g_cache.empty() && ProgramBinary) {
+  if (!g_cache.empty()) {
     std::uint64_t h = 14695981039346656037ull;
     for (const GLenum what : {GL_VENDOR, GL_RENDERER, GL_VERSION}) h = fnv(h, gl_text(what));
     h = fnv(fnv(h, with_prelude(GL_VERTEX_SHADER, vertex)), with_prelude(GL_FRAGMENT_SHADER, fragment));

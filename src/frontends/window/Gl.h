@@ -88,15 +88,10 @@ struct Caps {
 // missing (the renderer cannot start).
 std::string load(Caps& caps);
 
-// Where built programs are kept between runs (see build_program); empty keeps none. The window sets
-// it at start from the user's cache folder.
-void set_program_cache(const std::string& folder);
-// $XDG_CACHE_HOME/busline/programs, else $HOME/.cache/busline/programs, else empty.
-std::string default_program_cache();
-
 // Compiles and links a program from GLSL 1.20 sources, which may open with "#version 120": the
 // context's own version goes there (GLSL ES 3.00 in a browser); attribute k is bound to names[k].
-// Throws std::runtime_error with the driver's log. With a program cache, a program linked once is
+// Throws std::runtime_error with the driver's log. Where the driver has program binaries (not in a
+// browser), a program linked once is kept in $XDG_CACHE_HOME/busline/programs (~/.cache/...) and
 // loaded from there in later runs without compiling (and without the compiler's memory: Mesa's
 // makes its built-in functions, some 6 MB, for the first shader it compiles); a kept program the
 // driver no longer takes (a new driver) is compiled again and kept anew.

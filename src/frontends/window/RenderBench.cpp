@@ -235,7 +235,6 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
     return 1;
   }
-  gl::set_program_cache(gl::default_program_cache());
   SDL_GL_SetSwapInterval(0);
   TextureCache textures(caps, opt.data_dir);
   SceneRenderer renderer(caps, textures);

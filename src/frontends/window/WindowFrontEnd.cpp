@@ -172,7 +172,6 @@ class Loop {
       status_ = 1;
       return false;
     }
-    gl::set_program_cache(gl::default_program_cache());
     std::fprintf(stderr, "busline: %s video, OpenGL %s on %s\n", SDL_GetCurrentVideoDriver(),
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
