@@ -24,6 +24,21 @@ void DynamicScale::reset(float ceiling, int detail, bool shadows) {
   backoff_ = 2;
 }
 
+void DynamicScale::set_window_pixels(double pixels) {
+  if (pixels > window_pixels_) built_scale_ = 0.0f;  // a larger window: its pictures are new
+  window_pixels_ = pixels;
+}
+
+double DynamicScale::cost_mb(const Step& from, const Step& to) const {
+  double mb = 0.0;
+  const float paid = std::max(from.scale, built_scale_);
+  if (to.scale > paid) mb += (to.scale * to.scale - paid * paid) * window_pixels_ * kBytesPerPixel / (1024.0 * 1024.0);
+  if (to.shadows && !from.shadows && !built_shadows_) mb += kShadowsMb;
+  for (int d = std::max(from.detail, built_detail_) + 1; d <= to.detail && d < static_cast<int>(kDetailMb.size()); ++d)
+    mb += kDetailMb[static_cast<std::size_t>(d)];
+  return mb;
+}
+
 bool DynamicScale::frame(double ms) {
   if (ladder_.empty()) return false;
   times_[static_cast<std::size_t>(count_++)] = ms;
@@ -39,8 +54,11 @@ bool DynamicScale::frame(double ms) {
   // A larger picture is judged by what its pixels would cost (most of a frame is per pixel); detail
   // is given back at the same size only once the frames are well under budget.
   const double growth = grows(at_) ? std::pow(ladder_[at_ - 1].scale / ladder_[at_].scale, 2.0f) : 1.0;
-  const bool room = at_ > 0 && (grows(at_) ? median * growth < kTargetMs && slow * growth < kSlowTargetMs
-                                           : median < kLowMs && slow < kSlowLowMs);
+  const double room_mb = room_mb_ ? room_mb_() : 0.0;
+  auto fits = [&](int i) { return !room_mb_ || cost_mb(ladder_[at_], ladder_[i]) <= room_mb; };
+  const bool room = at_ > 0 && fits(at_ - 1) &&
+                    (grows(at_) ? median * growth < kTargetMs && slow * growth < kSlowTargetMs
+                                : median < kLowMs && slow < kSlowLowMs);
   int to = at_;
   if ((median > kHighMs || slow > kSlowHighMs) && at_ < last) {
     if (probing_) {
@@ -65,7 +83,7 @@ bool DynamicScale::frame(double ms) {
         // As far up as the pixels' cost allows.
         const float aim =
             ladder_[at_].scale * static_cast<float>(std::sqrt(std::min(kTargetMs / median, kSlowTargetMs / slow)));
-        while (grows(to) && ladder_[to - 1].scale <= aim + 1e-4f) --to;
+        while (grows(to) && ladder_[to - 1].scale <= aim + 1e-4f && fits(to - 1)) --to;
       }
     }
   } else if (probing_ && held_ >= 1) {
@@ -81,6 +99,9 @@ bool DynamicScale::frame(double ms) {
   if (probing_) good_ = at_;  // it went up from here, so this step held
   at_ = to;
   held_ = 0;
+  built_scale_ = std::max(built_scale_, ladder_[at_].scale);
+  built_detail_ = std::max(built_detail_, ladder_[at_].detail);
+  built_shadows_ = built_shadows_ || ladder_[at_].shadows;
   return true;
 }
 

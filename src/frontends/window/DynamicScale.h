@@ -5,8 +5,11 @@
 // It starts at the bottom and climbs as the frames allow. Each step is judged on the median and the
 // second slowest of a short run of frames, so a single slow frame (a texture's first use) moves
 // nothing; a step up that had to be taken back is tried again only after a wait that doubles each time.
+// Where the device's GPU memory is the process's own (a software rasteriser), a step up is also
+// taken only when what it adds fits the room left under the game's memory budget.
 #pragma once
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace window {
@@ -35,8 +38,24 @@ class DynamicScale {
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;
 
+  // What a step up adds to the peak of the memory where the GPU's memory is the process's,
+  // measured on a software rasteriser: a larger picture its colour and depth and what the
+  // rasteriser holds for them while the old one goes, a pixel; the shadow map with its programs;
+  // the middle and the high tier's programs (the latter's light per pixel).
+  static constexpr double kBytesPerPixel = 16.0;
+  static constexpr double kShadowsMb = 5.0;
+  static constexpr std::array<double, 3> kDetailMb = {0.0, 1.0, 4.5};
+
   // A tier's own step (the top): its scale, its detail and whether it draws the shadow map.
   void reset(float ceiling, int detail, bool shadows);
+  // Weighs each step up against `room_mb()`, what the budget leaves above the memory's peak so far,
+  // asked once a judgement; a larger picture is priced by the window's pixels. Unset, memory limits
+  // nothing.
+  void limit_memory(std::function<double()> room_mb) { room_mb_ = std::move(room_mb); }
+  void set_window_pixels(double pixels);
+  // What going from `from` to `to` adds to the peak, in MB: nothing for what a step drawn before
+  // has already put in it (its programs and the shadow map are kept, its picture was as large).
+  double cost_mb(const Step& from, const Step& to) const;
   // The cost of one drawn frame. True when the step changed.
   bool frame(double ms);
   Step step() const { return ladder_.empty() ? Step{1.0f, 0, false} : ladder_[at_]; }
@@ -56,6 +75,12 @@ class DynamicScale {
   bool single_ = false;   // since a failed step up: one step at a time
   int wait_ = 0;          // judgements before the next step up may be tried
   int backoff_ = 2;       // the wait after a failed step up
+  std::function<double()> room_mb_;
+  double window_pixels_ = 0.0;
+  // The most the steps drawn so far have asked: in the peak already.
+  float built_scale_ = 0.0f;
+  int built_detail_ = 0;
+  bool built_shadows_ = false;
 };
 
 }  // namespace window

@@ -16,6 +16,7 @@
 #include "engine/render/Model.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
+#include "frontends/window/ResidentMemory.h"
 #include "frontends/window/ShadowMap.h"
 #include "frontends/window/TextureCache.h"
 
@@ -46,6 +47,10 @@ const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 constexpr int kSunShadowTier = 2;
 // A model whose bounding radius is fewer pixels than this draws its stand-in for the distance.
 constexpr float kFarModelPixels = 12.0f;
+// What a scene and its view may add to the memory the window and its driver hold before the first
+// scene, where the driver keeps the GPU's memory in the process: a phone's share for a game, less
+// the 80 MB such a window takes.
+constexpr double kMemoryAllowanceMb = 34.0;
 
 const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
@@ -196,6 +201,10 @@ SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures)
   renderers_.reserve(1024);
   opaque_.reserve(1024);
   transparent_.reserve(256);
+  // A software rasteriser keeps the GPU's memory in the process: the view climbs only as far as
+  // the game's memory allows over what the window and its driver hold before the first scene.
+  if (const double at_start = peak_resident_mb(); caps_.software && at_start > 0.0)
+    dynamic_.limit_memory([limit = at_start + kMemoryAllowanceMb] { return limit - peak_resident_mb(); });
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -455,6 +464,7 @@ void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   // good, so a view that steps up and down around it never paints them again.
   if (quality_preset(level).full_textures && step().scale > 0.76f) full_textures_ = true;
   textures_.set_painted_full(full_textures_);
+  dynamic_.set_window_pixels(static_cast<double>(width) * static_cast<double>(height));
   if (level != quality_ || width != width_ || height != height_) {
     quality_ = level;
     width_ = width;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -128,3 +129,71 @@ TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
 }
 
 }  // namespace
+
+// A device whose GPU memory is the process's: what each step it has drawn put in the memory's peak
+// (a little under what the scale reckons, as the driver measured), against a budget.
+struct MemoryDevice {
+  double base = 100.0, peak = 100.0;
+  double mb(Step s) const {
+    const double pixels = 1280.0 * 720.0 * s.scale * s.scale * 15.0 / (1024.0 * 1024.0);
+    return base + pixels + (s.detail >= 1 ? 0.9 : 0.0) + (s.detail >= 2 ? 4.2 : 0.0) + (s.shadows ? 4.8 : 0.0);
+  }
+  double draw(Step s) {
+    peak = std::max(peak, mb(s));
+    return peak;
+  }
+};
+
+TEST(DynamicScaleTest, ClimbsOnlyAsFarAsTheMemoryBudgetAllows) {
+  struct Case {
+    double budget;  // over the device's base
+    Step top;       // where cheap frames leave it
+  };
+  // The bottom picture takes 3.3 MB. Reckoned: 1 MB the middle detail, 4.5 the high, 5 the shadow
+  // map, 14 MB a full window's picture (by its area: 0.7 reckons 3.4 MB more than 0.5).
+  const std::vector<Case> cases = {
+      {40.0, {1.0f, 2, true}},
+      {5.0, {0.5f, 1, false}},
+      {9.0, {0.5f, 2, false}},
+      {13.5, {0.5f, 2, true}},
+      {16.5, {0.7f, 2, true}},
+  };
+  for (const Case& c : cases) {
+    DynamicScale d;
+    MemoryDevice dev;
+    d.set_window_pixels(1280.0 * 720.0);
+    d.limit_memory([&] { return dev.base + c.budget - dev.peak; });
+    d.reset(1.0f, 2, true);
+    run(d, 30, [&](Step s) {
+      dev.draw(s);
+      return 3.0;
+    });
+    EXPECT_EQ(d.step(), c.top) << c.budget;
+    EXPECT_LE(dev.peak, dev.base + c.budget) << c.budget;
+  }
+}
+
+TEST(DynamicScaleTest, ClimbsBackFreelyToWhatItHasDrawnBefore) {
+  // Room for the top and no more: once there, slow frames take it to the bottom, and cheap ones
+  // bring it back up, though the room left is nil (what it draws again is in the peak already).
+  DynamicScale d;
+  MemoryDevice dev;
+  d.set_window_pixels(1280.0 * 720.0);
+  d.limit_memory([&] { return dev.base + 28.0 - dev.peak; });
+  d.reset(1.0f, 2, true);
+  bool slow = false;
+  const auto cost = [&](Step s) {
+    dev.draw(s);
+    return slow ? 40.0 : 3.0;
+  };
+  run(d, 30, cost);
+  ASSERT_EQ(d.step(), (Step{1.0f, 2, true}));
+  const double peak = dev.peak;
+  slow = true;
+  run(d, 8, cost);
+  ASSERT_EQ(d.step(), (Step{0.5f, 0, false}));
+  slow = false;
+  run(d, 40, cost);
+  EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
+  EXPECT_EQ(dev.peak, peak);
+}
