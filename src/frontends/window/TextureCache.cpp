@@ -57,20 +57,18 @@ Pixels half_size(int width, int height, const std::uint8_t* rgba) {
 TextureCache::~TextureCache() {
   for (auto& [name, t] : textures_)
     if (t.id) glDeleteTextures(1, &t.id);
-  if (white_) glDeleteTextures(1, &white_);
+  if (white_.id) glDeleteTextures(1, &white_.id);
 }
 
 GLuint TextureCache::white() {
-  if (!white_) {
-    const unsigned char px[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (!white_.id) {
+    // Made and sampled as the surfaces are (levels, filtering, repeat): a software rasteriser builds
+    // a program's code again for each way its textures are sampled, and a white one sampled
+    // otherwise would double each kind of draw of the 3D view and the UI.
+    const std::vector<unsigned char> px(2 * 2 * 4, 255);
+    white_ = upload(2, 2, px.data());
   }
-  return white_;
+  return white_.id;
 }
 
 GLuint TextureCache::get(const std::string& name) {
@@ -220,8 +218,8 @@ void TextureCache::set_filtering(Filtering f) {
   if (f == filtering_) return;
   filtering_ = f;
   std::vector<unsigned char> full;
-  for (auto& [name, t] : textures_) {
-    if (!t.id) continue;
+  auto refilter = [&](Texture& t) {
+    if (!t.id) return;
 #ifndef __EMSCRIPTEN__
     if (f != Filtering::bilinear && !t.levels) {
       // The full-size level read back is the picture the levels were made from.
@@ -234,7 +232,9 @@ void TextureCache::set_filtering(Filtering f) {
     }
 #endif
     apply_filtering(t.id);
-  }
+  };
+  for (auto& [name, t] : textures_) refilter(t);
+  refilter(white_);
 }
 
 }  // namespace window

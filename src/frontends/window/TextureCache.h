@@ -76,7 +76,7 @@ class TextureCache {
     std::vector<Pixels> smaller;
   };
   std::unordered_map<std::string, Decoded> decoded_;
-  GLuint white_ = 0;
+  Texture white_;
   bool painted_full_ = true;
   Filtering filtering_ = Filtering::trilinear;
 };
