@@ -14,10 +14,12 @@ void DynamicScale::reset(float ceiling, int detail, bool shadows) {
   const float floor = ladder_.back().scale;
   if (shadows) ladder_.push_back({floor, detail, false});
   for (int d = detail - 1; d >= 0; --d) ladder_.push_back({floor, d, false});
-  // From the bottom up: a slow device's first frames would crawl at the top, and what they made
-  // (the larger picture, the shadow map, the per-pixel programs) would stay in its memory's peak. A
-  // fast one climbs to the top in a few judgements.
-  at_ = static_cast<int>(ladder_.size()) - 1;
+  // From near the bottom up: a slow device's first frames would crawl at the top, and what they
+  // made (the larger picture, the shadow map, the per-pixel programs) would stay in its memory's
+  // peak. A fast one climbs to the top in a few judgements. It starts with the middle tier's detail,
+  // which costs next to nothing more than the low tier's: starting lower, a middle-tier device
+  // would build the programs of both for good.
+  at_ = static_cast<int>(ladder_.size()) - 1 - std::min(detail, kStartDetail);
   good_ = at_;
   count_ = held_ = wait_ = 0;
   probing_ = single_ = false;

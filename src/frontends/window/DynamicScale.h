@@ -2,9 +2,9 @@
 // a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to half the
 // window's; past that without the sun's shadow map (the vehicles' soft patches stand in), and then
 // with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
-// It starts at the bottom and climbs as the frames allow. Each step is judged on the median and the
-// second slowest of a short run of frames, so a single slow frame (a texture's first use) moves
-// nothing; a step up that had to be taken back is tried again only after a wait that doubles each time.
+// It starts near the bottom (the middle tier's detail at most) and climbs as the frames allow. Each
+// step is judged on the median and the second slowest of a short run of frames, so a single slow
+// frame (a texture's first use) moves nothing; a step up that had to be taken back is tried again only after a wait that doubles each time.
 // Where the device's GPU memory is the process's own (a software rasteriser), a step up is also
 // taken only when what it adds fits the room left under the game's memory budget.
 #pragma once
@@ -35,6 +35,7 @@ class DynamicScale {
   static constexpr double kSlowHighMs = 16.0;
   static constexpr double kSlowLowMs = 10.0;
   static constexpr double kSlowTargetMs = 14.0;
+  static constexpr int kStartDetail = 1;  // the detail the first frames draw with, at most
   static constexpr float kFloor = 0.5f;
   static constexpr float kStep = 0.05f;
 

@@ -47,10 +47,11 @@ const glm::vec3 kDefaultSky{0.42f, 0.62f, 0.9f};
 constexpr int kSunShadowTier = 2;
 // A model whose bounding radius is fewer pixels than this draws its stand-in for the distance.
 constexpr float kFarModelPixels = 12.0f;
-// What a scene and its view may add to the memory the window and its driver hold before the first
-// scene, where the driver keeps the GPU's memory in the process: a phone's share for a game, less
-// the 80 MB such a window takes.
-constexpr double kMemoryAllowanceMb = 34.0;
+// The game's resident memory where the driver keeps the GPU's memory in the process (a software
+// rasteriser): a phone's share for a game. The view's steps up keep 4 MB of it for what a frame
+// holds for a moment (the rasteriser's bins) and what a level adds as it goes on (a hint's panel).
+constexpr double kMemoryBudgetMb = 120.0;
+constexpr double kMemoryMarginMb = 4.0;
 
 const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
@@ -202,9 +203,10 @@ SceneRenderer::SceneRenderer(const gl::Caps& caps, TextureCache& textures)
   opaque_.reserve(1024);
   transparent_.reserve(256);
   // A software rasteriser keeps the GPU's memory in the process: the view climbs only as far as
-  // the game's memory allows over what the window and its driver hold before the first scene.
-  if (const double at_start = peak_resident_mb(); caps_.software && at_start > 0.0)
-    dynamic_.limit_memory([limit = at_start + kMemoryAllowanceMb] { return limit - peak_resident_mb(); });
+  // the game's memory budget allows. (The first scene has loaded by now, so the budget is the
+  // whole process's, not a share over what was there at start.)
+  if (caps_.software && peak_resident_mb() > 0.0)
+    dynamic_.limit_memory([] { return kMemoryBudgetMb - kMemoryMarginMb - peak_resident_mb(); });
 }
 
 SceneRenderer::~SceneRenderer() {

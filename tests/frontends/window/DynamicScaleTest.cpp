@@ -32,16 +32,16 @@ void expect_steps(const std::vector<Step>& got, const std::vector<Step>& want, c
   }
 }
 
-TEST(DynamicScaleTest, StartsAtTheBottomClimbsWhileCheapAndGivesUpPixelsFirstWhenSlow) {
+TEST(DynamicScaleTest, StartsNearTheBottomClimbsWhileCheapAndGivesUpPixelsFirstWhenSlow) {
   DynamicScale d;
   d.reset(1.0f, 2, true);
-  EXPECT_EQ(d.step(), (Step{0.5f, 0, false}));
+  // At the floor with the middle tier's detail, never more.
+  EXPECT_EQ(d.step(), (Step{0.5f, 1, false}));
   EXPECT_TRUE(d.shadows_dropped());
   // Detail comes back one step at a time; pixels as far as their cost allows: at 3 ms,
   // 0.5 * sqrt(10 / 3) = 0.91.
-  expect_steps(run(d, 7, [](Step) { return 3.0; }),
-               {{0.5f, 1, false}, {0.5f, 2, false}, {0.5f, 2, true}, {0.9f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true},
-                {1.0f, 2, true}},
+  expect_steps(run(d, 6, [](Step) { return 3.0; }),
+               {{0.5f, 2, false}, {0.5f, 2, true}, {0.9f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true}},
                "climbing");
   EXPECT_FALSE(d.shadows_dropped());
   // Four times the budget aims at half the pixels' side at once, never past the floor; then the
