@@ -24,6 +24,13 @@ void DynamicScale::reset(float ceiling, int detail, bool shadows) {
   count_ = held_ = wait_ = 0;
   probing_ = single_ = false;
   backoff_ = 2;
+  note_built();
+}
+
+void DynamicScale::note_built() {
+  built_scale_ = std::max(built_scale_, ladder_[at_].scale);
+  built_detail_ = std::max(built_detail_, ladder_[at_].detail);
+  built_shadows_ = built_shadows_ || ladder_[at_].shadows;
 }
 
 void DynamicScale::set_window_pixels(double pixels) {
@@ -101,9 +108,7 @@ bool DynamicScale::frame(double ms) {
   if (probing_) good_ = at_;  // it went up from here, so this step held
   at_ = to;
   held_ = 0;
-  built_scale_ = std::max(built_scale_, ladder_[at_].scale);
-  built_detail_ = std::max(built_detail_, ladder_[at_].detail);
-  built_shadows_ = built_shadows_ || ladder_[at_].shadows;
+  note_built();
   return true;
 }
 

@@ -4,7 +4,8 @@
 // with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
 // It starts near the bottom (the middle tier's detail at most) and climbs as the frames allow. Each
 // step is judged on the median and the second slowest of a short run of frames, so a single slow
-// frame (a texture's first use) moves nothing; a step up that had to be taken back is tried again only after a wait that doubles each time.
+// frame (a texture's first use) moves nothing; a step up that had to be taken back is tried again
+// only after a wait that doubles each time.
 // Where the device's GPU memory is the process's own (a software rasteriser), a step up is also
 // taken only when what it adds fits the room left under the game's memory budget.
 #pragma once
@@ -76,6 +77,7 @@ class DynamicScale {
   bool single_ = false;   // since a failed step up: one step at a time
   int wait_ = 0;          // judgements before the next step up may be tried
   int backoff_ = 2;       // the wait after a failed step up
+  void note_built();      // the step now drawn is in the memory's peak
   std::function<double()> room_mb_;
   double window_pixels_ = 0.0;
   // The most the steps drawn so far have asked: in the peak already.

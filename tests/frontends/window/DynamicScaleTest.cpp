@@ -128,7 +128,6 @@ TEST(DynamicScaleTest, AStepThatCannotHoldIsTriedLessAndLessOften) {
   EXPECT_TRUE(steps.back().shadows);
 }
 
-}  // namespace
 
 // A device whose GPU memory is the process's: what each step it has drawn put in the memory's peak
 // (a little under what the scale reckons, as the driver measured), against a budget.
@@ -138,10 +137,7 @@ struct MemoryDevice {
     const double pixels = 1280.0 * 720.0 * s.scale * s.scale * 15.0 / (1024.0 * 1024.0);
     return base + pixels + (s.detail >= 1 ? 0.9 : 0.0) + (s.detail >= 2 ? 4.2 : 0.0) + (s.shadows ? 4.8 : 0.0);
   }
-  double draw(Step s) {
-    peak = std::max(peak, mb(s));
-    return peak;
-  }
+  void draw(Step s) { peak = std::max(peak, mb(s)); }
 };
 
 TEST(DynamicScaleTest, ClimbsOnlyAsFarAsTheMemoryBudgetAllows) {
@@ -197,3 +193,5 @@ TEST(DynamicScaleTest, ClimbsBackFreelyToWhatItHasDrawnBefore) {
   EXPECT_EQ(d.step(), (Step{1.0f, 2, true}));
   EXPECT_EQ(dev.peak, peak);
 }
+
+}  // namespace
