@@ -26,12 +26,13 @@ const char* kUsage =
     "      expectation and \"N passed, N failed\"; exit status 0 only if all passed\n"
     "  busline --bench-render [--frames N] [--memory MB] [--scene NAME] [--fixed-scale]\n"
     "      the render benchmark (under Xvfb): every scene and tier, frame times next to a bare window\n"
-    "  busline autoplay [--keys] [--mode track|pickdrop] [--level N] [--tier 0|1|2] [--check-camera]\n"
-    "          [--check-traffic] [--data DIR]\n"
+    "  busline autoplay [--keys | --human [--seed N]] [--mode track|pickdrop] [--level N] [--tier 0|1|2]\n"
+    "          [--check-camera] [--check-traffic] [--data DIR]\n"
     "      play levels headless from their own route data through the real physics, one line per\n"
     "      level (N as the level lists number them, from 1); --keys presses only gas, brake, left\n"
-    "      and right, no faster than every 0.25 s; --tier picks the device tier (default 0, no\n"
-    "      traffic); exit status 0 only if all completed\n"
+    "      and right, no faster than every 0.25 s; --human does so with a person's faults (late,\n"
+    "      wandering in its lane, braking late; seeded, default 1); --tier picks the device tier\n"
+    "      (default 0, no traffic); exit status 0 only if all completed with no rescue and no stall\n"
     "  busline --help\n"
     "\n"
     "  --save FILE   the saved progress (default: $XDG_DATA_HOME/busline/save.db); scenarios\n"
@@ -91,6 +92,17 @@ int main(int argc, char** argv) {
       const bool has_value = i + 1 < args.size();
       if (a == "--keys") {
         opt.keys = true;
+      } else if (a == "--human") {
+        opt.human = true;
+      } else if (a == "--seed" && has_value) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(args[i + 1].c_str(), &end, 10);
+        if (!end || *end != '\0' || args[i + 1][0] == '-' || n > 0xffffffffULL) {
+          std::fprintf(stderr, "busline autoplay: --seed takes a number from 0 to 4294967295\n");
+          return 2;
+        }
+        opt.seed = static_cast<std::uint32_t>(n);
+        ++i;
       } else if (a == "--tier" && has_value && (args[i + 1] == "0" || args[i + 1] == "1" || args[i + 1] == "2")) {
         opt.tier = args[++i][0] - '0';
       } else if (a == "--check-camera") {

@@ -146,9 +146,10 @@ DriveInput Autopilot::drive(const BusState& bus) {
 
   // Pure pursuit from the bus's middle, whose way the points mark: the arc that reaches a point a
   // speed-dependent way ahead.
+  // The arc is the rear axle's, about which a bus turns; the point it reaches is found from the middle.
   const glm::vec3 middle = flat(bus.position);
-  const float reach_ahead = std::clamp(3.0f + 0.5f * std::fabs(v), 4.0f, 14.0f);
-  const glm::vec3 to = look_ahead(middle, reach_ahead) - middle;
+  const float reach_ahead = std::clamp(3.0f + 0.5f * std::fabs(v), 4.0f, 14.0f) * std::max(aim, 0.1f);
+  const glm::vec3 to = look_ahead(middle, reach_ahead) - (middle - fwd * (bus.wheelbase * 0.5f));
   const float x = glm::dot(to, right), z = glm::dot(to, fwd);
   const float d2 = std::max(x * x + z * z, 1e-3f);
   const float bend = 2.0f * std::fabs(x) / d2;  // 1/m, the curvature of that arc

@@ -26,6 +26,7 @@ class Autopilot {
   float reach = 3.0f;          // m
   float corner_grip = 1.8f;    // m/s² of sideways acceleration allowed in turns
   float slowing = 1.5f;        // m/s² of braking planned ahead of turns and the stop
+  float aim = 1.0f;            // scales how far ahead along the way it steers for
 
   void add(const glm::vec3& point, float kmh);
   void clear() { points_.clear(); }

@@ -3,9 +3,12 @@
 #include "driving/LevelPilot.h"
 
 #include "driving/RouteMarkers.h"
+#include "driving/StuckRescue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 
 #include "engine/Engine.h"
@@ -22,6 +25,9 @@ constexpr float pinned_after = 1.0f;   // s pushing without moving before backin
 constexpr float back_for = 2.5f;       // s of backing off
 constexpr float jump = 8.0f;           // m in one step: the game placed the bus
 constexpr float probe_step = 6.0f;     // m between the points of the look down the way
+constexpr float human_slowing = 2.2f;  // m/s² planned ahead of turns and stops: it brakes late and harder
+constexpr float drift_change = 0.35f;  // m/s per √s: how restlessly a person's idea of the lane moves
+constexpr float drift_most = 0.35f;    // m/s: the fastest it drifts across
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
@@ -44,6 +50,50 @@ bool in_the_way(const engine::GameObject* o) {
   return false;
 }
 }  // namespace
+
+LevelPilot::LevelPilot(bool keys, bool human, std::uint32_t seed)
+    : keys_(keys || human), human_(human), random_(seed) {
+  if (keys_) autopilot_.corner_grip = 1.3f;
+  if (human_) {
+    autopilot_.slowing = human_slowing;
+    // A person looks further down the road than a step ahead, and takes its bends a little quicker.
+    autopilot_.aim = 1.8f;
+    autopilot_.corner_grip = 1.8f;
+  }
+}
+
+BusState LevelPilot::perceive(const BusState& now, float dt) {
+  seen_.push_back(now);
+  const auto behind = static_cast<std::size_t>(std::lround(late / std::max(dt, 1e-4f)));
+  while (seen_.size() > behind + 1) seen_.pop_front();
+  BusState seen = seen_.front();
+  // The lane it aims at wanders: a random walk in its drift, held within `wander` to either side.
+  std::normal_distribution<float> kick(0.0f, drift_change * std::sqrt(dt));
+  lane_drift_ = std::clamp(lane_drift_ + kick(random_), -drift_most, drift_most);
+  lane_error_ += lane_drift_ * dt;
+  if (std::fabs(lane_error_) > wander) {
+    lane_error_ = std::copysign(wander, lane_error_);
+    lane_drift_ = -lane_drift_ * 0.5f;
+  }
+  glm::vec3 f = flat(seen.forward);
+  f = glm::length(f) > 1e-3f ? glm::normalize(f) : glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 right(f.z, 0.0f, -f.x);
+  // Believing itself this far left of where it is, it steers the bus this far right of the lane.
+  seen.position -= right * lane_error_;
+  return seen;
+}
+
+void LevelPilot::press_rescue(engine::Scene& scene) {
+  StuckRescue* offered = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (offered || !o.is_live()) return;
+    if (auto* r = o.get<StuckRescue>(); r && r->is_live())
+      if (const engine::GameObject* b = r->button.get(); b && b->is_live()) offered = r;
+  });
+  if (!offered) return;
+  offered->back_on_road();
+  ++rescues_;
+}
 
 void LevelPilot::let_go() {
   pressed_ = {};
@@ -110,7 +160,10 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
       for (float height : {0.8f, 1.3f, 2.2f}) {
         const glm::vec3 lift(0.0f, ground + height, 0.0f);
         const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
-        if (hit && in_the_way(hit->object)) return true;
+        if (hit && in_the_way(hit->object)) {
+          if (std::getenv("BUSLINE_PILOT_DEBUG")) std::fprintf(stderr, "blocked by %s at %.1f %.1f\n", hit->object->path().c_str(), hit->point.x, hit->point.z);
+          return true;
+        }
       }
     a = b;
   }
@@ -208,10 +261,12 @@ void LevelPilot::before_step(engine::Scene& scene, float dt) {
     doing_ = bus ? "waiting while the game has the controls" : "waiting for the bus";
     return;
   }
+  if (human_) press_rescue(scene);
   const glm::vec3 pos = bus->position();
   if (held_ || glm::length(flat(pos - last_position_)) > jump) {
     held_ = false;
     backing_ = pinned_ = 0.0f;
+    seen_.clear();
     plan(scene, *bus);
   }
   last_position_ = pos;
@@ -222,6 +277,7 @@ void LevelPilot::before_step(engine::Scene& scene, float dt) {
   state.speed = vc->current_speed();
   state.wheelbase = vc->wheelbase;
   state.steer_limit = vc->steer_limit(std::fabs(state.speed) / kmh_per_ms);
+  if (human_) state = perceive(state, dt);
   press(decide(scene, *bus, state, dt), state, dt);
 }
 

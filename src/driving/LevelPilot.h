@@ -2,6 +2,9 @@
 // data (its bend and way markers and its "Pick" and "Drop" zones), on the keys a player has.
 #pragma once
 #include <glm/vec3.hpp>
+#include <cstdint>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,16 +25,22 @@ namespace driving {
 // and leaving the bus alone while a staged scene has the controls. With `keys` it presses only
 // the keyboard's gas, brake, left and right keys, deciding no more often than every `reaction`
 // seconds, and its steering goes through the same SteerRamp as a player's.
+//
+// As a `human` (always on the keys) it drives with a person's faults, so that what a real player
+// meets shows in a run: it sees the bus `late` seconds late, so its steering overshoots; its
+// idea of where the lane is wanders (a seeded random walk, up to `wander` metres to either side),
+// so it touches kerbs and walls now and then; it plans its braking a little late; and it presses
+// the stuck rescue's button when the game offers it, as a person would.
 class LevelPilot {
  public:
   // On the keys the steering answers later, so turns are taken more gently.
-  explicit LevelPilot(bool keys) : keys_(keys) {
-    if (keys) autopilot_.corner_grip = 1.3f;
-  }
+  explicit LevelPilot(bool keys, bool human = false, std::uint32_t seed = 1);
 
   float cruise_kmh = 40.0f;
   float dwell = 2.0f;       // s stood still in a stop's zone before driving on
   float reaction = 0.25f;   // s between key decisions
+  float late = 0.4f;        // s a human sees the bus late, from seeing to pressing
+  float wander = 1.5f;      // m: the most a human's idea of the lane is off to either side
 
   // Before each engine step of `dt` seconds: reads the running scene and sets this step's keys
   // (DriveKeys::held with `keys`, else DriveInput::keyboard).
@@ -40,7 +49,8 @@ class LevelPilot {
   void let_go();
   // What it is doing, for a report: "driving", "at a stop", "waiting for the way to clear", ...
   const std::string& doing() const { return doing_; }
-  bool finished() const { return planned_ && route_.empty() && autopilot_.arrived(); }
+  // Times it pressed the stuck rescue's button.
+  int rescues() const { return rescues_; }
 
  private:
   struct Mark {
@@ -54,8 +64,17 @@ class LevelPilot {
   bool blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state) const;
   DriveInput decide(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float dt);
   void press(const DriveInput& want, const BusState& state, float dt);
+  // A human's view of the bus: as it was `late` seconds ago, shifted across by its wandering idea of the lane.
+  BusState perceive(const BusState& now, float dt);
+  void press_rescue(engine::Scene& scene);
 
   bool keys_;
+  bool human_;
+  std::mt19937 random_;
+  std::deque<BusState> seen_;   // the bus's recent states, oldest first, for a human's late view
+  float lane_error_ = 0.0f;     // m to the right of where the lane is that a human aims at
+  float lane_drift_ = 0.0f;     // m/s: how its error is changing
+  int rescues_ = 0;
   Autopilot autopilot_;
   std::vector<Mark> route_;  // what is left after the current leg
   bool planned_ = false;

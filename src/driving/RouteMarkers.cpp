@@ -64,6 +64,25 @@ float RouteMarkers::arc_of(const glm::vec3& p) const {
   return arc;
 }
 
+glm::vec3 RouteMarkers::point_at(float arc) const {
+  if (line_.empty()) return glm::vec3(0.0f);
+  float run = 0.0f;
+  for (std::size_t i = 0; i + 1 < line_.size(); ++i) {
+    const float len = glm::length(line_[i + 1] - line_[i]);
+    if (arc <= run + len || i + 2 == line_.size())
+      return line_[i] + (line_[i + 1] - line_[i]) * (len > 1e-4f ? std::clamp((arc - run) / len, 0.0f, 1.0f) : 0.0f);
+    run += len;
+  }
+  return line_.back();
+}
+
+glm::vec3 RouteMarkers::tangent_at(float arc, float span) const {
+  const glm::vec3 d = point_at(arc + span) - point_at(arc - span);
+  return glm::length(d) > 1e-3f ? glm::normalize(d) : direction_at(arc);
+}
+
+float RouteMarkers::distance_from(const glm::vec3& p) const { return glm::length(flat(p) - point_at(arc_of(p))); }
+
 glm::vec3 RouteMarkers::direction_at(float arc) const {
   float run = 0.0f;
   for (std::size_t i = 0; i + 1 < line_.size(); ++i) {

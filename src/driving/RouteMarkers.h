@@ -26,6 +26,13 @@ class RouteMarkers {
   float arc_of(const glm::vec3& p) const;
   // The direction of the road's line at `arc` (on the ground plane, unit length).
   glm::vec3 direction_at(float arc) const;
+  // The point of the road's line `arc` metres along it (on the ground plane, y 0).
+  glm::vec3 point_at(float arc) const;
+  // The road's way at `arc` as a driver sees it: the line's direction over `span` metres either
+  // side, so a bend drawn as a few straight pieces gives its tangent, not a piece's direction.
+  glm::vec3 tangent_at(float arc, float span) const;
+  // Metres on the ground plane from `p` to the road's line.
+  float distance_from(const glm::vec3& p) const;
   // Every marker, nearest the road's start first.
   const std::vector<Marker>& markers() const { return markers_; }
   // The object that holds the group: the level.

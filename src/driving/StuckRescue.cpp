@@ -10,13 +10,19 @@
 #include "engine/Engine.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace driving {
 
 namespace {
-constexpr float still_kmh = 1.5f;
-constexpr float moving_kmh = 4.0f;  // clearly on the move again: no longer stuck
-constexpr float lift = 0.3f;        // m above the marker, so it settles onto the road
+constexpr float still_kmh = 1.5f;   // stood still: the reverse hint
+constexpr float lift = 0.3f;        // m above the road, so it settles onto it
+constexpr float route_every = 1.0f;  // s between looks at the level's route
+constexpr float lane_reach = 2.5f;  // m from the route's line that still counts as on the road
+constexpr float along_cos = 0.5f;   // heading within 60 degrees of the road's way: driving along it
+constexpr float against_cos = -0.4f;  // over 115 degrees off it: driving against it
+constexpr float wrong_way_kmh = 5.0f;  // forward faster than this against the road: the wrong way
+constexpr float tangent_span = 4.0f;  // m either side over which the road's way is taken
 }  // namespace
 
 void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
@@ -50,7 +56,34 @@ void StuckRescue::start() {
 void StuckRescue::on_disable() {
   // The controls were taken: a stuck spell ends with them, the button goes with them.
   stuck_ = 0.0f;
+  wrong_way_ = 0.0f;
+  route_age_ = 1e9f;  // a staged scene may move the bus on, or the level may change
   show(button, false);
+}
+
+const RouteMarkers& StuckRescue::route() {
+  if (route_age_ >= route_every) {
+    route_ = RouteMarkers::of(scene());
+    route_age_ = 0.0f;
+  }
+  return route_;
+}
+
+void StuckRescue::note_on_road(const engine::GameObject& bus) {
+  const RouteMarkers& r = route();
+  if (r.empty()) return;
+  const float arc = r.arc_of(bus.position());
+  glm::vec3 f = bus.rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+  f.y = 0.0f;
+  if (glm::dot(f, f) < 1e-6f) return;
+  f = glm::normalize(f);
+  const float along = glm::dot(f, r.tangent_at(arc, tangent_span));
+  if (r.distance_from(bus.position()) < lane_reach && along > along_cos) on_road_arc_ = arc;
+  const float forward_kmh = bus.get<VehicleController>()->current_speed();
+  if (forward_kmh > wrong_way_kmh && along < against_cos)
+    wrong_way_ += static_cast<float>(engine::delta_time());
+  else
+    wrong_way_ = 0.0f;
 }
 
 void StuckRescue::update() {
@@ -65,22 +98,25 @@ void StuckRescue::update() {
     show(button, false);
     return;
   }
+  route_age_ += dt;
   const DriveInput in = gather_input();
   const bool pushing = in.throttle > 0.0f || in.brake > 0.0f || DriveKeys::held.left || DriveKeys::held.right;
   const float kmh = std::fabs(vc->current_speed());
-  if (kmh > moving_kmh) {
+  note_on_road(*b);
+  const bool wrong_way = wrong_way_ >= wrong_way_after;
+  // Clearly on the move the right way again: no longer stuck.
+  if (kmh > creep_kmh * 1.5f && !wrong_way) {
     stuck_ = 0.0f;
     show(button, false);
     return;
   }
-  if (!pushing || kmh > still_kmh) return;
-  stuck_ += dt;
-  if (!hinted_ && stuck_ >= hint_after) {
+  if (pushing && kmh <= creep_kmh) stuck_ += dt;
+  if (pushing && kmh <= still_kmh && !hinted_ && stuck_ >= hint_after) {
     hinted_ = true;
     hint_left_ = hint_seconds;
     show(hint, true);
   }
-  if (stuck_ >= offer_after) show(button, true);
+  if (stuck_ >= offer_after || wrong_way) show(button, true);
 }
 
 void StuckRescue::back_on_road() {
@@ -88,17 +124,33 @@ void StuckRescue::back_on_road() {
   auto* rb = b ? b->get<engine::RigidBody>() : nullptr;
   // Never while the game holds the bus: its staged scene keeps it where it put it.
   if (!rb || rb->kinematic() || !controls_live()) return;
-  const RouteMarkers route = RouteMarkers::of(scene());
-  if (route.empty()) return;
-  const float here = route.arc_of(b->position());
-  const RouteMarkers::Marker* last = &route.markers().front();
-  for (const RouteMarkers::Marker& m : route.markers())
-    if (m.arc <= here) last = &m;
-  const glm::vec3 ahead = route.direction_at(last->arc);
-  b->set_position(last->at + glm::vec3(0.0f, lift, 0.0f));
+  route_age_ = 1e9f;
+  const RouteMarkers& r = route();
+  if (r.empty()) return;
+  // A few metres before it left the road (never before the route's first marker, where the level
+  // starts), on the route's line, facing along the road there.
+  const float first = r.markers().front().arc;
+  const float left_at = on_road_arc_ > -1e8f ? on_road_arc_ : r.arc_of(b->position());
+  const float arc = std::max(left_at - std::max(set_back, 0.0f), first);
+  glm::vec3 at = r.point_at(arc);
+  // The road's height there: the nearest marker's, or the ground under the line.
+  float height = 0.0f, nearest = 1e30f;
+  for (const RouteMarkers::Marker& m : r.markers())
+    if (std::fabs(m.arc - arc) < nearest) {
+      nearest = std::fabs(m.arc - arc);
+      height = m.at.y;
+    }
+  if (const auto hit = scene().physics().raycast(at + glm::vec3(0.0f, height + 20.0f, 0.0f),
+                                                at + glm::vec3(0.0f, height - 20.0f, 0.0f), rb))
+    height = hit->point.y;
+  at.y = height + lift;
+  const glm::vec3 ahead = r.tangent_at(arc, tangent_span);
+  b->set_position(at);
   b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
   rb->set_velocity(glm::vec3(0.0f));
   stuck_ = 0.0f;
+  wrong_way_ = 0.0f;
+  on_road_arc_ = arc;
   show(button, false);
   show(hint, false);
 }

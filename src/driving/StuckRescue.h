@@ -1,5 +1,8 @@
 // The way out when the bus is stuck: a hint on how to reverse, then a "back on the road" button.
 #pragma once
+#include <glm/vec3.hpp>
+
+#include "driving/RouteMarkers.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Refs.h"
 
@@ -11,9 +14,11 @@ class Describe;
 namespace driving {
 
 // The first time the player pushes and the bus stands still against something, `hint` shows for
-// a few seconds; after `offer_after` seconds stuck, `button` shows, whose press puts the bus on
-// the level's route at the last marker it passed, facing along the route. It sits under the
-// on-screen controls, so while a staged scene has them (and the bus) it neither shows nor acts.
+// a few seconds. `button` shows after `offer_after` seconds of pushing while the bus stands or
+// creeps (below `creep_kmh`), or of driving against the route (`wrong_way_after`); its press puts
+// the bus on the route's line a few metres before where it last was on the road, facing along the
+// road there, stopped. It sits under the on-screen controls, so while a staged scene has them
+// (and the bus) it neither shows nor acts.
 class StuckRescue : public engine::Component {
  public:
   static void describe(engine::Describe<StuckRescue>& d);
@@ -21,7 +26,10 @@ class StuckRescue : public engine::Component {
   engine::ObjRef button;
   float hint_after = 1.0f;    // s pushing without moving
   float hint_seconds = 5.0f;
-  float offer_after = 5.0f;   // s pushing without moving
+  float offer_after = 5.0f;   // s pushing without getting anywhere
+  float creep_kmh = 4.0f;     // below it, pushing gets the bus nowhere
+  float wrong_way_after = 4.0f;  // s driving against the route
+  float set_back = 5.0f;      // m before the place it left the road that the bus is put
 
   void start() override;
   void update() override;
@@ -32,7 +40,16 @@ class StuckRescue : public engine::Component {
   engine::GameObject* bus() const;
   void show(engine::ObjRef& what, bool on);
 
+  // The level's route, looked up again now and then (the level can change under it).
+  const RouteMarkers& route();
+  // Where the bus was last on the road: on the line's lane and heading along it.
+  void note_on_road(const engine::GameObject& bus);
+
   mutable engine::ObjRef bus_;  // the last bus found, so a frame does not search the scene
+  RouteMarkers route_;
+  float route_age_ = 1e9f;   // s since the route was looked up
+  float on_road_arc_ = -1e9f;  // m along the route where the bus was last on the road; none yet
+  float wrong_way_ = 0.0f;   // s driving against the route
   float stuck_ = 0.0f;
   float hint_left_ = 0.0f;
   bool hinted_ = false;

@@ -26,6 +26,7 @@ constexpr float steer_rate = 6.0f;            // 1/s: how fast the front wheels 
 constexpr float yaw_response = 10.0f;         // 1/s: how fast the body's turn follows the wheels
 constexpr float speed_band = 3.0f / kmh_per_ms;  // drive fades over this much below the speed limits
 constexpr float pinned_crawl = 2.0f;          // m/s: the least speed the steering turns the bus at while pushing
+constexpr float scraping_grip = 0.2f;         // of the grip and the turn's hold while the body scrapes a wall
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 }  // namespace
@@ -184,8 +185,18 @@ void VehicleController::update() {
     const float stop = mass * std::fabs(v_ahead) / dt;
     along -= std::copysign(std::min(resist, stop), v_ahead);
   }
-  const float grip_share = std::min(1.0f, std::max(grip, 0.0f) * dt);
-  const float across = -mass * v_side * grip_share / dt;
+  // Against a wall (a push from the side, not from below) the tyres give way: the wall's push
+  // slides the bus along it and swings it parallel, rather than the grip and the turn's hold
+  // fighting it until the bus stands pinned.
+  const glm::vec3 push = rb->contact_push();
+  const float wall = std::sqrt(std::max(0.0f, 1.0f - glm::dot(push, normal) * glm::dot(push, normal)));
+  const float hold = glm::dot(push, push) > 0.5f ? 1.0f + (scraping_grip - 1.0f) * clamp01(wall * 2.0f) : 1.0f;
+  // The rear wheels hold the bus to their line, so it turns about its rear axle as a bus does,
+  // its nose swinging out, not its tail: steering away from a wall takes the nose off it.
+  const float rear_arm = std::max(wheelbase, 0.0f) * 0.5f + rb->center_of_mass.z;
+  const float v_slip = v_side - glm::dot(w, normal) * rear_arm;
+  const float grip_share = std::min(1.0f, std::max(grip, 0.0f) * hold * dt);
+  const float across = -mass * v_slip * grip_share / dt;
   rb->add_force((ahead * along + side * across) * share, centre);
 
   // Bicycle model: the body turns at speed / wheelbase * tan(steer angle) about its up axis.
@@ -197,7 +208,9 @@ void VehicleController::update() {
     else if (brake > 0.0f && v_ahead < standstill && v_ahead > -pinned_crawl) v_turn = -pinned_crawl;
     const float yaw_target = v_turn / wheelbase * std::tan(glm::radians(steer_angle_));
     const float yaw_now = glm::dot(w, up);
-    const float turn = std::min(1.0f, yaw_response * dt);
+    // Scraping a wall, the wall swings the bus parallel unless the driver steers.
+    const float steering = clamp01(std::fabs(in.steer) * 2.0f);
+    const float turn = std::min(1.0f, yaw_response * (hold + (1.0f - hold) * steering) * dt);
     rb->add_torque(up * (yaw_inertia(*rb) * (yaw_target - yaw_now) * turn / dt * share));
   }
 }

@@ -121,6 +121,7 @@ void RigidBody::describe(Describe<RigidBody>& d) {
       .field("use_gravity", &RigidBody::use_gravity)
       .field("drag", &RigidBody::drag_)
       .field("angular_drag", &RigidBody::angular_drag_)
+      .field("friction", &RigidBody::friction)
       .field("kinematic", &RigidBody::kinematic_);
 }
 

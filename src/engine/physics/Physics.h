@@ -16,6 +16,9 @@ class RigidBody : public Component {
   float mass = 1.0f;
   glm::vec3 center_of_mass{0.0f};
   bool use_gravity = true;
+  // Of its boxes against what they touch (Bullet multiplies both sides'): low, and a glancing
+  // hit slides along a wall instead of catching on it.
+  float friction = 0.5f;
 
   // Speed-proportional damping as game engines mean it: 0 runs free, 6 brakes hard.
   float drag() const { return drag_; }
@@ -30,6 +33,9 @@ class RigidBody : public Component {
   glm::vec3 angular_velocity() const;
   void add_force(const glm::vec3& world_force, const glm::vec3& world_point);
   void add_torque(const glm::vec3& world_torque);
+  // The way the solid things its boxes touched in the last step push it (the sum of their contact
+  // normals, into the body, unit length), or zero when it touched nothing but triggers.
+  glm::vec3 contact_push() const;
 
   // Set by the physics world; the world reads the fields above at each step.
   void* body = nullptr;

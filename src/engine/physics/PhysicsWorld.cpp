@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <tuple>
@@ -109,6 +110,7 @@ struct BodyRec {
   // The pose last given to a kinematic body; Bullet turns a change into the body's velocity.
   glm::vec3 kin_pos{0.0f};
   glm::quat kin_rot{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 push{0.0f};  // this step's contact normals, summed, into the body
 };
 
 enum class Role { none, part, solid, trigger };
@@ -524,6 +526,7 @@ void PhysicsWorld::Impl::finish_body(BodyRec& r, float dt) {
 
   const btVector3 gravity = rb.use_gravity ? world.getGravity() : btVector3(0.0f, 0.0f, 0.0f);
   if (b.getGravity() != gravity) b.setGravity(gravity);
+  if (b.getFriction() != rb.friction) b.setFriction(rb.friction);
 
   // Drag as game engines define it, v *= 1 / (1 + drag * dt) per step, applied here rather than
   // through Bullet's damping, whose (1 - d)^dt form cannot express large drags in float.
@@ -558,6 +561,7 @@ void PhysicsWorld::Impl::write_back() {
 // boxes touch.
 void PhysicsWorld::Impl::gather_contacts() {
   scratch.clear();
+  for (auto& r : bodies) r->push = glm::vec3(0.0f);
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -565,6 +569,15 @@ void PhysicsWorld::Impl::gather_contacts() {
     if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    // Bullet's normal is on body 1, towards body 0: it pushes body 0, and the other way body 1.
+    if (o0->getUserIndex() != kTriggerKind && o1->getUserIndex() != kTriggerKind)
+      for (int k = 0; k < points; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        if (pt.getDistance() > 0.01f) continue;
+        const glm::vec3 normal = to_glm(pt.m_normalWorldOnB);
+        if (o0->getUserIndex() == kBodyKind) static_cast<BodyRec*>(o0->getUserPointer())->push += normal;
+        if (o1->getUserIndex() == kBodyKind) static_cast<BodyRec*>(o1->getUserPointer())->push -= normal;
+      }
     if (o0->getUserIndex() > o1->getUserIndex()) std::swap(o0, o1);
     if (o0->getUserIndex() != kBodyKind) continue;
     auto* body = static_cast<BodyRec*>(o0->getUserPointer());
@@ -820,6 +833,13 @@ struct SolidRay : btCollisionWorld::ClosestRayResultCallback {
 };
 
 }  // namespace
+
+glm::vec3 RigidBody::contact_push() const {
+  const auto* b = static_cast<const btRigidBody*>(body);
+  const auto* r = b ? static_cast<const BodyRec*>(b->getUserPointer()) : nullptr;
+  if (!r || glm::dot(r->push, r->push) < 1e-8f) return glm::vec3(0.0f);
+  return glm::normalize(r->push);
+}
 
 std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to, const RigidBody* ignore) const {
   const float length = glm::length(to - from);

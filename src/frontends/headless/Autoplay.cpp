@@ -9,6 +9,7 @@
 #include <vector>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -21,6 +22,7 @@
 #include "engine/data/LoadContext.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "frontends/headless/CameraCheck.h"
 
 namespace headless {
 
@@ -60,6 +62,21 @@ bool panel_live(engine::Component* controller, const char* field) {
   }
 }
 
+// What the failure panel told the player ("You left the road."), or "" when it told nothing.
+std::string fail_reason(engine::Scene& scene) {
+  std::string why;
+  scene.for_each_object([&](engine::GameObject& o) {
+    for (auto& c : o.components()) {
+      if (!why.empty() || !c->info() || c->info()->name != "FailReason") continue;
+      const engine::FieldInfo* f = c->info()->field("reason");
+      if (!f || !f->read) continue;
+      const engine::Value v = f->read(c.get(), std::nullopt);
+      if (std::holds_alternative<std::string>(v)) why = std::get<std::string>(v);
+    }
+  });
+  return why;
+}
+
 int level_count(engine::Component* controller) {
   if (!controller) return 0;
   const engine::FieldInfo* f = controller->info()->field("Levels");
@@ -73,26 +90,6 @@ void set_static(const std::string& text, double v) {
   const engine::ClassInfo* info = engine::ClassRegistry::instance().find(text.substr(0, dot));
   const engine::FieldInfo* f = info ? info->field(text.substr(dot + 1)) : nullptr;
   if (!f || !f->write_number || !f->write_number(nullptr, v)) throw std::runtime_error("cannot set " + text);
-}
-
-// Whether `p` lies inside a solid box of the scene other than the bus's own.
-bool inside_solid(engine::Scene& scene, const glm::vec3& p, std::string& what) {
-  bool inside = false;
-  scene.for_each_object([&](engine::GameObject& o) {
-    if (inside || !o.is_live() || o.tag == "Player") return;
-    for (auto& c : o.components()) {
-      const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-      if (!box || box->trigger || !box->is_live()) continue;
-      const glm::vec3 local = glm::inverse(o.rotation()) * (p - o.position()) / o.local_scale() - box->center;
-      const glm::vec3 half = box->size * 0.5f;
-      if (std::fabs(local.x) < half.x && std::fabs(local.y) < half.y && std::fabs(local.z) < half.z) {
-        inside = true;
-        what = o.path();
-        return;
-      }
-    }
-  });
-  return inside;
 }
 
 // The solid boxes of an object as corners on the ground plane, with their height range.
@@ -158,12 +155,31 @@ bool car_touching_bus(engine::Scene& scene) {
   return false;
 }
 
-engine::GameObject* find_rig(engine::Scene& scene) {
-  engine::GameObject* found = nullptr;
+// The player's bus while the player has it: live, not held by a staged scene, the controls live.
+const engine::GameObject* driven_bus(engine::Scene& scene) {
+  const engine::GameObject* bus = nullptr;
   scene.for_each_object([&](engine::GameObject& o) {
-    if (!found && o.is_live() && o.get<driving::CameraRig>()) found = &o;
+    if (!bus && o.tag == "Player" && o.is_live()) bus = &o;
   });
-  return found;
+  const auto* rb = bus ? bus->get<engine::RigidBody>() : nullptr;
+  if (!rb || rb->kinematic() || !bus->get<driving::VehicleController>() || !driving::controls_live()) return nullptr;
+  return bus;
+}
+
+// Whether `p` lies within a live "Pick" or "Drop" zone's box (on the ground plane), where a bus stands at its stop.
+bool at_a_stop(engine::Scene& scene, const glm::vec3& p) {
+  bool inside = false;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (inside || !o.is_live() || (o.tag != "Pick" && o.tag != "Drop")) return;
+    for (auto& c : o.components()) {
+      const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+      if (!box || !box->is_live()) continue;
+      const glm::vec3 local = glm::inverse(o.rotation()) * (p - o.position()) / o.local_scale() - box->center;
+      const glm::vec3 half = box->size * 0.5f;
+      if (std::fabs(local.x) < half.x && std::fabs(local.z) < half.z) inside = true;
+    }
+  });
+  return inside;
 }
 
 struct Outcome {
@@ -194,14 +210,35 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     set_static(mode.level_no, level);
     set_static("Mainmenu.camfar", opt.tier);
     eng.load_now(mode.scene);
-    driving::LevelPilot pilot(opt.keys);
+    // Each level its own seed, so `--level N` plays a level exactly as a whole run does.
+    const std::uint32_t seed = opt.seed * 1000003u + static_cast<std::uint32_t>((&mode - kModes) * 100 + level);
+    driving::LevelPilot pilot(opt.keys, opt.human, seed);
     engine::Component* controller = find_controller(*eng.scene(), mode.controller);
     const long limit = static_cast<long>(opt.give_up / kFrame);
     std::string camera_fault, traffic_fault;
+    CameraCheck camera_check;
     long touching_frames = 0;
+    // Pushing on the gas without getting anywhere, outside a stop: what a player calls being stuck.
+    long stall_frames = 0, longest_stall = 0;
+    // BUSLINE_AUTOPLAY_TRACE=1 prints the bus twice a second on stderr, to see how a level went.
+    const bool trace = std::getenv("BUSLINE_AUTOPLAY_TRACE") != nullptr;
     for (; frames < limit; ++frames) {
       pilot.before_step(*eng.scene(), static_cast<float>(kFrame));
       eng.step(kFrame);
+      const engine::GameObject* bus = driven_bus(*eng.scene());
+      const bool gas = driving::DriveKeys::held.gas || driving::DriveInput::keyboard.throttle > 0.0f;
+      if (bus && gas && std::fabs(bus->get<driving::VehicleController>()->current_speed()) < 2.0f &&
+          !at_a_stop(*eng.scene(), bus->position()))
+        longest_stall = std::max(longest_stall, ++stall_frames);
+      else
+        stall_frames = 0;
+      if (trace && frames % 30 == 0) {
+        const auto& k = driving::DriveKeys::held;
+        const glm::vec3 p = bus ? bus->position() : glm::vec3(0.0f);
+        std::fprintf(stderr, "%6.1f s  %7.1f %6.1f %7.1f  %5.1f km/h  %c%c%c%c  %s\n", frames * kFrame, p.x, p.y, p.z,
+                     bus ? bus->get<driving::VehicleController>()->current_speed() : 0.0f, k.gas ? 'G' : '-',
+                     k.brake ? 'B' : '-', k.left ? 'L' : '-', k.right ? 'R' : '-', pilot.doing().c_str());
+      }
       if (panel_live(controller, "completep")) {
         out.completed = true;
         break;
@@ -212,29 +249,32 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
         if (touching_frames * kFrame > 2.0)
           traffic_fault = "a car touched the bus for over 2 s at " + std::to_string(frames * kFrame) + " s";
       }
-      if (opt.check_camera && camera_fault.empty()) {
-        const auto* cam = find_rig(*eng.scene());
-        std::string what;
-        if (cam && cam->get<engine::Camera>()->is_live() && inside_solid(*eng.scene(), cam->position(), what))
-          camera_fault = "the camera was inside " + what + " at " + std::to_string(frames * kFrame) + " s";
-      }
+      if (opt.check_camera && camera_fault.empty()) camera_fault = camera_check.frame(*eng.scene(), frames * kFrame);
     }
     pilot.let_go();
     const double game = frames * kFrame;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    char tail[160];
+    char tail[200];
     if (camera_fault.empty()) camera_fault = traffic_fault;
+    const int rescues = pilot.rescues();
+    const double stall = longest_stall * kFrame;
+    char clean[64];
+    std::snprintf(clean, sizeof clean, ", %d rescue%s, longest stall %.1f s", rescues, rescues == 1 ? "" : "s", stall);
+    if (camera_fault.empty() && rescues > 0) camera_fault = "it needed the rescue";
+    if (camera_fault.empty() && stall > 2.0) camera_fault = "it stalled with the gas held";
     if (out.completed && camera_fault.empty()) {
       std::snprintf(tail, sizeof tail, "completed in %.1f s (%.1f s wall)", game, wall);
     } else if (out.completed) {
       out.completed = false;
       std::snprintf(tail, sizeof tail, "completed, but %s", camera_fault.c_str());
     } else if (frames < limit) {
-      std::snprintf(tail, sizeof tail, "failed at %.1f s while %s", game, pilot.doing().c_str());
+      const std::string why = fail_reason(*eng.scene());
+      std::snprintf(tail, sizeof tail, "failed at %.1f s while %s%s%s", game, pilot.doing().c_str(),
+                    why.empty() ? "" : ": ", why.c_str());
     } else {
       std::snprintf(tail, sizeof tail, "not completed in %.0f s: %s", opt.give_up, pilot.doing().c_str());
     }
-    out.line = head + std::string(tail);
+    out.line = head + std::string(tail) + clean;
   }
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);

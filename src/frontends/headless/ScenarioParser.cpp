@@ -316,9 +316,10 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
        }},
       {"autopilot",
        [](ScenarioCommand& c) {
-         need(c, 2, "autopilot on|keys|off");
+         need(c, 2, "autopilot on|keys|human|off");
          words(c, 1, 2);
-         if (c.words[0] != "on" && c.words[0] != "keys" && c.words[0] != "off") throw Bad("usage: autopilot on|keys|off");
+         if (c.words[0] != "on" && c.words[0] != "keys" && c.words[0] != "human" && c.words[0] != "off")
+           throw Bad("usage: autopilot on|keys|human|off");
        }},
       {"pointer",
        [](ScenarioCommand& c) {

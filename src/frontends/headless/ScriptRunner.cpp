@@ -214,6 +214,7 @@ class Run {
 
   bool seed(const ScenarioCommand& c) {
     eng().rng.seed(static_cast<unsigned>(c.numbers[0]));
+    seed_ = static_cast<std::uint32_t>(c.numbers[0]);
     return true;
   }
 
@@ -324,7 +325,8 @@ class Run {
     if (c.words[0] == "off") return true;
     piloting_ = false;
     autopilot_.clear();
-    level_pilot_.emplace(c.words[0] == "keys");
+    // A human's wander is seeded from the run's `seed`, so a scenario plays the same each time.
+    level_pilot_.emplace(c.words[0] == "keys", c.words[0] == "human", seed_);
     return true;
   }
 
@@ -653,6 +655,7 @@ class Run {
   driving::Autopilot autopilot_;
   bool piloting_ = false;
   std::optional<driving::LevelPilot> level_pilot_;
+  std::uint32_t seed_ = 1;  // the last `seed`, for a human pilot's wander
   long frames_ = 0;
   int line_no_ = 0;
   static inline int counter_ = 0;
