@@ -1,5 +1,10 @@
-// The on-screen controls: shows the child that holds the chosen control scheme's controls.
+// The on-screen controls: shows the child that holds the chosen control scheme's controls, and
+// what they show of the input that does not come through them.
+#include <algorithm>
+#include <cmath>
+
 #include "driving/Driving.h"
+#include "engine/Engine.h"
 #include "engine/data/Describe.h"
 
 namespace driving {
@@ -7,6 +12,20 @@ namespace driving {
 namespace {
 constexpr std::size_t scheme_count = 4;
 std::vector<DriveControls*> g_all;
+engine::ObjectId g_player = 0;  // the last bus found, kept as an id so a walk is rare
+
+const VehicleController* player_bus() {
+  auto usable = [](const engine::GameObject* o) { return o && o->is_live() && o->tag == "Player"; };
+  if (const engine::GameObject* o = engine::find_object(g_player); usable(o))
+    if (const auto* vc = o->get<VehicleController>()) return vc;
+  if (!engine::Engine::running() || !engine::eng().scene()) return nullptr;
+  const VehicleController* found = nullptr;
+  engine::current_scene().for_each_object([&](engine::GameObject& o) {
+    if (!found && usable(&o)) found = o.get<VehicleController>();
+  });
+  g_player = found ? found->object().id() : 0;
+  return found;
+}
 }  // namespace
 
 DriveControls::DriveControls() { g_all.push_back(this); }
@@ -28,6 +47,30 @@ void DriveControls::update() {
   // Children past the schemes are other things the controls object carries; they are left alone.
   for (std::size_t k = 0; k < n && k < scheme_count; ++k)
     object().child(k).set_active(static_cast<int>(k) == Settings::control_scheme);
+}
+
+bool drive_lit(const DriveButton& b) {
+  if (b.action == "steer") return false;
+  if (b.held) return true;
+  const DriveKeys& keys = DriveKeys::held;
+  const DriveInput& pad = DriveInput::keyboard;
+  if (b.action == "gas") return keys.gas || pad.throttle > 0.0f;
+  if (b.action == "brake") return keys.brake || pad.brake > 0.0f;
+  if (b.action == "left") return keys.left || pad.steer < 0.0f;
+  if (b.action == "right") return keys.right || pad.steer > 0.0f;
+  return false;
+}
+
+float shown_steer() {
+  if (!controls_live()) return 0.0f;
+  // A finger, the stick or tilt is shown where it holds, at once; the keys only through the bus.
+  const float asked = gather_input().steer;
+  const bool keys = DriveKeys::held.left || DriveKeys::held.right;
+  if (asked != 0.0f && !keys) return asked;
+  const VehicleController* bus = player_bus();
+  if (!bus) return asked;
+  const float limit = bus->steer_limit(std::fabs(bus->current_speed()) / 3.6f);
+  return limit > 0.0f ? std::clamp(bus->steer_angle() / limit, -1.0f, 1.0f) : 0.0f;
 }
 
 }  // namespace driving

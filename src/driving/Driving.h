@@ -82,9 +82,11 @@ class VehicleController : public engine::Component {
   SteerRamp keys_;
 };
 
-// The driving camera rig: follows the live object tagged "Player" from behind and above. Its
-// heading lags the bus's, so a turn or a drift shows; it pulls in rather than enter a solid
-// object between it and the bus; `view` picks chase, far chase or the driver's seat.
+// The driving camera rig: follows the live object tagged "Player" from behind and above, aiming
+// at the road ahead of it and high enough that the road `sight` metres past its front shows over
+// its roof. Its heading lags the bus's, so a turn or a drift shows. Near walls it rises or swings
+// round the bus before it pulls in, and its lens, a sphere of `clearance`, never reaches a solid
+// box, the bus's own included; `view` picks chase, far chase or the driver's seat.
 class CameraRig : public engine::Component {
  public:
   static void describe(engine::Describe<CameraRig>& d);
@@ -93,15 +95,18 @@ class CameraRig : public engine::Component {
   static int view;
   static void next_view() { view = (view + 1) % view_count; }
 
-  float distance = 12.0f;
-  float height = 5.0f;
-  float look_height = 1.5f;
+  float distance = 14.0f;    // m behind the bus's middle
+  float height = 6.5f;       // m above the bus's base, at least: the sight line may lift it
+  float look_ahead = 10.0f;  // m ahead of the bus's middle the view aims at
+  float look_height = 1.0f;
+  float sight = 15.0f;       // m past the bus's front where the road shows over its roof
   float stiffness = 4.0f;       // how quickly it catches up
   float turn_stiffness = 2.5f;  // how quickly its heading follows the bus's: lower shows more of a turn
   float far_distance = 22.0f;
-  float far_height = 8.5f;
-  float clearance = 0.6f;  // kept between the lens and a solid object it pulled in for
+  float far_height = 9.5f;
+  float clearance = 0.6f;  // m the lens keeps from every solid box: more than the near plane's corners reach
   void update() override;
+  void on_enable() override { snap(); }  // switched on, it shows the bus from its first frame
   void snap();  // jumps straight behind the target
 
  private:
@@ -109,15 +114,22 @@ class CameraRig : public engine::Component {
   // Where the rig wants to be and what it looks at, for the target and the view's heading.
   void aim(const engine::GameObject& target, float yaw, glm::vec3& place, glm::vec3& look) const;
   void look_from(const glm::vec3& place, const glm::vec3& look);
-  // The share (0..1) of the way from `pivot` to `place` that is clear of solid objects.
-  float clear_share(const engine::GameObject& target, const glm::vec3& pivot, const glm::vec3& place) const;
+  // `place` lifted until the road `sight` metres past the bus's front shows over its roof from there.
+  glm::vec3 over_roof(const engine::GameObject& target, const glm::vec3& place) const;
+  // Picks the rise and swing round `pivot` that keep the way out clear, eases to them and pulls in
+  // at once where even that way is blocked.
   void place_at(const engine::GameObject& target, const glm::vec3& place, const glm::vec3& look, float dt);
+  glm::vec3 pivot_of(const engine::GameObject& target) const;
   void sit_in(const engine::GameObject& target);
 
   engine::ObjectId target_ = 0;  // kept as an id: the bus can be destroyed under the rig
   float yaw_ = 0.0f;             // the view's heading, radians
-  glm::vec3 follow_{0.0f};       // where it eases to, before pulling in
+  glm::vec3 follow_{0.0f};       // where it eases to, before it rises, swings or pulls in
   float pull_ = 1.0f;            // the share of the way out it stands at now
+  float rise_ = 0.0f, swing_ = 0.0f;              // radians it stands risen and swung round the pivot now
+  float rise_speed_ = 0.0f, swing_speed_ = 0.0f;  // radians a second
+  float want_rise_ = 0.0f, want_swing_ = 0.0f;    // and where it eases to
+  float since_choice_ = 0.0f;                     // s since it last chose where to ease to
   int shown_view_ = -1;
 };
 
@@ -168,5 +180,12 @@ bool controls_live();
 // Sums the keyboard (its analog share and the gas and brake keys), tilt and the live on-screen
 // controls of the running scene; nothing while the controls are not live.
 DriveInput gather_input();
+
+// What the on-screen controls show. A drive button is lit while a finger holds it or its key, the
+// gamepad's trigger or stick asks for it ("steer" shows its turn instead).
+bool drive_lit(const DriveButton& b);
+// How far the wheel or stick is turned, -1 .. 1: where a finger, the stick or tilt holds it, else
+// the share of its lock the player's bus steers now, so the keys' ramp shows as it is applied.
+float shown_steer();
 
 }  // namespace driving

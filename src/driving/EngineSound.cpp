@@ -133,21 +133,28 @@ void EngineSound::update() {
   set_volume(engine_idle_high, loud * light * highs, rpm_ / high);
   set_volume(engine_load_high, loud * heavy * highs, rpm_ / high);
 
-  // Squeal: cornering past what the tyres hold easily, or sliding sideways.
+  // Squeal: the tyres' sideways load, whichever is larger of the turn's lateral acceleration and
+  // the grip's fight against the rear wheels sliding sideways (they hold the bus to their line, so
+  // only a slide moves them across it). It starts at about 60% of what the steering allows at
+  // speed (6.5 m/s²), so a bend taken gently is quiet and a hard turn is heard before the cap.
   float slide = 0.0f;
   const engine::RigidBody* rb = body_;
   glm::vec3 v(0.0f);
   if (rb && rb->body) {
     v = rb->velocity();
     const glm::quat rot = object().rotation();
-    const float side = glm::dot(v, rot * glm::vec3(1.0f, 0.0f, 0.0f));
-    const float ahead = glm::dot(v, rot * glm::vec3(0.0f, 0.0f, 1.0f));
-    const float cornering = std::fabs(glm::dot(rb->angular_velocity(), rot * glm::vec3(0.0f, 1.0f, 0.0f)) * ahead);
+    const glm::vec3 right = rot * glm::vec3(1.0f, 0.0f, 0.0f), forward = rot * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 w = rb->angular_velocity();
+    const float turning = std::fabs(glm::dot(w, rot * glm::vec3(0.0f, 1.0f, 0.0f)) * glm::dot(v, forward));
+    const float half_base = controller_ ? controller_->wheelbase * 0.5f : 0.0f;
+    const glm::vec3 rear_arm = rot * (glm::vec3(0.0f, 0.0f, -half_base) - rb->center_of_mass);
+    const float rear_slip = glm::dot(v + glm::cross(w, rear_arm), right);
+    const float grip = controller_ ? std::clamp(controller_->grip, 0.0f, 1.0f / dt) : 8.0f;
+    const float sliding = grip * std::fabs(rear_slip);
     const bool grounded = !controller_ || controller_->grounded();
-    if (grounded && pace > 12.0f)
-      slide = std::clamp((cornering - 3.8f) / 2.5f + (std::fabs(side) - 1.0f) / 2.0f, 0.0f, 1.0f);
+    if (grounded && pace > 12.0f) slide = std::clamp((std::max(turning, sliding) - 3.8f) / 1.5f, 0.0f, 1.0f);
   }
-  set_volume(squeal, 0.45f * slide * volume, 0.9f + 0.25f * slide);
+  set_volume(squeal, 0.85f * slide * volume, 0.9f + 0.25f * slide);
 
   // The air brakes let go with a hiss when the driver brings the bus to rest (not when a wall does).
   if (pace > 8.0f) moving_ = true;

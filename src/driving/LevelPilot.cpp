@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <glm/geometric.hpp>
 
 #include "engine/Engine.h"
@@ -160,10 +158,7 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
       for (float height : {0.8f, 1.3f, 2.2f}) {
         const glm::vec3 lift(0.0f, ground + height, 0.0f);
         const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
-        if (hit && in_the_way(hit->object)) {
-          if (std::getenv("BUSLINE_PILOT_DEBUG")) std::fprintf(stderr, "blocked by %s at %.1f %.1f\n", hit->object->path().c_str(), hit->point.x, hit->point.z);
-          return true;
-        }
+        if (hit && in_the_way(hit->object)) return true;
       }
     a = b;
   }

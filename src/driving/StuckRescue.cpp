@@ -23,6 +23,10 @@ constexpr float along_cos = 0.5f;   // heading within 60 degrees of the road's w
 constexpr float against_cos = -0.4f;  // over 115 degrees off it: driving against it
 constexpr float wrong_way_kmh = 5.0f;  // forward faster than this against the road: the wrong way
 constexpr float tangent_span = 4.0f;  // m either side over which the road's way is taken
+constexpr float ahead_span = 8.0f;    // m ahead over which the way the bus is set facing is taken
+constexpr float straight_run = 15.0f;  // m the road must run on straight where the bus is set down
+constexpr float straight_cos = 0.996f;  // within 5 degrees
+constexpr float look_for_straight = 30.0f;  // m back (and a little ahead) looked along for such a piece
 }  // namespace
 
 void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
@@ -63,8 +67,10 @@ void StuckRescue::on_disable() {
 
 const RouteMarkers& StuckRescue::route() {
   if (route_age_ >= route_every) {
+    const engine::GameObject* was = route_.level();
     route_ = RouteMarkers::of(scene());
     route_age_ = 0.0f;
+    if (route_.level() != was) on_road_arc_ = -1e9f;  // another level: where the bus was means nothing there
   }
   return route_;
 }
@@ -110,7 +116,9 @@ void StuckRescue::update() {
     show(button, false);
     return;
   }
-  if (pushing && kmh <= creep_kmh) stuck_ += dt;
+  // A bus the game itself holds back (its drag raised, as in mud) creeps by design: only a
+  // standstill counts then.
+  if (pushing && kmh <= (rb->drag() > 0.0f ? still_kmh : creep_kmh)) stuck_ += dt;
   if (pushing && kmh <= still_kmh && !hinted_ && stuck_ >= hint_after) {
     hinted_ = true;
     hint_left_ = hint_seconds;
@@ -128,10 +136,39 @@ void StuckRescue::back_on_road() {
   const RouteMarkers& r = route();
   if (r.empty()) return;
   // A few metres before it left the road (never before the route's first marker, where the level
-  // starts), on the route's line, facing along the road there.
+  // starts), on the route's line, on a piece that runs straight on for a while: left alone, a bus
+  // set down in a bend would leave the road again. Facing the way the road goes from there.
   const float first = r.markers().front().arc;
-  const float left_at = on_road_arc_ > -1e8f ? on_road_arc_ : r.arc_of(b->position());
-  const float arc = std::max(left_at - std::max(set_back, 0.0f), first);
+  if (on_road_arc_ < -1e8f) {
+    // Not yet on the route's line since the level began (it starts short of the first bend):
+    // at the last marker passed, as its start is one, facing along the route.
+    const float here = r.arc_of(b->position());
+    const RouteMarkers::Marker* last = &r.markers().front();
+    for (const RouteMarkers::Marker& m : r.markers())
+      if (m.arc <= here) last = &m;
+    const glm::vec3 ahead = r.direction_at(last->arc);
+    b->set_position(last->at + glm::vec3(0.0f, lift, 0.0f));
+    b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
+    rb->set_velocity(glm::vec3(0.0f));
+    stuck_ = wrong_way_ = 0.0f;
+    show(button, false);
+    show(hint, false);
+    return;
+  }
+  const float wanted = std::max(on_road_arc_ - std::max(set_back, 0.0f), first);
+  auto way = [&r](float from, float to) { return glm::normalize(r.point_at(to) - r.point_at(from) + glm::vec3(0.0f, 0.0f, 1e-6f)); };
+  auto straight = [&](float a) { return glm::dot(way(a, a + 2.0f), way(a + straight_run - 2.0f, a + straight_run)) > straight_cos; };
+  float arc = wanted;
+  for (float d = 0.0f; d <= look_for_straight; d += 1.0f) {
+    if (straight(wanted - d) && wanted - d >= first) {
+      arc = wanted - d;
+      break;
+    }
+    if (d <= std::max(set_back, 0.0f) * 3.0f && straight(wanted + d)) {
+      arc = wanted + d;
+      break;
+    }
+  }
   glm::vec3 at = r.point_at(arc);
   // The road's height there: the nearest marker's, or the ground under the line.
   float height = 0.0f, nearest = 1e30f;
@@ -144,7 +181,7 @@ void StuckRescue::back_on_road() {
                                                 at + glm::vec3(0.0f, height - 20.0f, 0.0f), rb))
     height = hit->point.y;
   at.y = height + lift;
-  const glm::vec3 ahead = r.tangent_at(arc, tangent_span);
+  const glm::vec3 ahead = way(arc, arc + ahead_span);
   b->set_position(at);
   b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
   rb->set_velocity(glm::vec3(0.0f));

@@ -43,7 +43,7 @@ class BusContactsTest : public EngineTest {
     rb.mass = 8000.0f;
     rb.center_of_mass = {0.0f, 0.9f, 0.0f};
     rb.set_angular_drag(0.5f);
-    rb.friction = 0.1f;
+    rb.friction = 0.25f;
     auto& box = add<engine::BoxCollider>(bus);
     box.size = {2.5f, 2.35f, 10.0f};
     box.center = {0.0f, 1.725f, 0.0f};

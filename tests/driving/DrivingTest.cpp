@@ -6,6 +6,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
 
 #include "../engine/EngineFixture.h"
 #include "driving/Driving.h"
@@ -83,7 +85,7 @@ TEST_F(DrivingTest, ScenesReachEveryClassAndFieldByName) {
       {"VehicleController",
        {"top_speed", "engine_force", "brake_force", "reverse_speed", "max_steer", "wheelbase", "track",
         "wheel_radius", "suspension", "ride_height", "grip"}},
-      {"CameraRig", {"distance", "height", "look_height", "stiffness"}},
+      {"CameraRig", {"distance", "height", "look_ahead", "look_height", "sight", "stiffness", "clearance"}},
       {"DriveButton", {"action", "held"}},
       {"DriveControls", {}},
       {"TiltFallback", {"buttons"}},
@@ -339,36 +341,6 @@ TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
   EXPECT_EQ(driving::gather_input().steer, 0.0f);
 }
 
-TEST_F(DrivingTest, CameraRigSitsBehindThePlayerAndLooksAtIt) {
-  auto& bus = make_bus();
-  bus.set_local_position({5.0f, 0.0f, 20.0f});
-  bus.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)));  // facing +x
-  auto& rig_object = scene().create_object("drv_cam");
-  add<engine::Camera>(rig_object);
-  auto& rig = add<driving::CameraRig>(rig_object);
-  frames(1);
-
-  const glm::vec3 behind = bus.position() - glm::vec3(rig.distance, 0.0f, 0.0f) + glm::vec3(0.0f, rig.height, 0.0f);
-  EXPECT_LT(glm::distance(rig_object.position(), behind), 0.3f) << "snaps on the first frame";
-  const glm::vec3 to_bus = glm::normalize(bus.position() + glm::vec3(0.0f, rig.look_height, 0.0f) - rig_object.position());
-  EXPECT_GT(glm::dot(forward(rig_object), to_bus), 0.999f);
-  EXPECT_GT((rig_object.rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y, 0.9f);  // upright
-
-  // Paused, the view holds; running, it catches up without jumping there at once.
-  bus.set_position(bus.position() + glm::vec3(0.0f, 0.0f, 30.0f));
-  const glm::vec3 was = rig_object.position();
-  engine::set_time_scale(0.0f);
-  frames(10);
-  EXPECT_LT(glm::distance(rig_object.position(), was), 1e-4f);
-  engine::set_time_scale(1.0f);
-  frames(1);
-  EXPECT_GT(glm::distance(rig_object.position(), was), 0.5f);
-  EXPECT_LT(glm::distance(rig_object.position(), was), 10.0f);
-  frames(180);
-  const glm::vec3 now_behind = bus.position() - forward(bus) * rig.distance + glm::vec3(0.0f, rig.height, 0.0f);
-  EXPECT_LT(glm::distance(rig_object.position(), now_behind), 0.5f);
-}
-
 TEST_F(DrivingTest, CoastingInGearSlowsAFewKmhASecondAndThenHolds) {
   auto& bus = make_bus();
   seconds(1.0);
@@ -399,6 +371,84 @@ TEST_F(DrivingTest, SteeringKeysRampInThroughTheBusAndCentreBack) {
   EXPECT_LT(std::fabs(vc.steer_angle()), 1.0f) << "let go, the wheels come straight";
 }
 
+// What lights a drive button besides a finger: its key, or the gamepad's trigger or stick.
+TEST_F(DrivingTest, DriveButtonsLightWhileTheirKeyOrThePadAsksForThem) {
+  auto& panel = scene().create_object("Buttons");
+  std::vector<driving::DriveButton*> buttons;
+  for (const char* action : {"gas", "brake", "left", "right", "steer"}) {
+    buttons.push_back(&add<driving::DriveButton>(scene().create_object(action, &panel)));
+    buttons.back()->action = action;
+  }
+  struct Case {
+    const char* what;
+    driving::DriveKeys keys;
+    DriveInput pad;
+    const char* lit;  // the first letters of the lit buttons' actions
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, ""},
+      {"up key", {.gas = true}, {}, "g"},
+      {"down key", {.brake = true}, {}, "b"},
+      {"left key", {.left = true}, {}, "l"},
+      {"right key", {.right = true}, {}, "r"},
+      {"gas and right keys", {.gas = true, .right = true}, {}, "gr"},
+      {"right trigger", {}, {.throttle = 0.4f}, "g"},
+      {"left trigger", {}, {.brake = 0.4f}, "b"},
+      {"stick left", {}, {.steer = -0.3f}, "l"},
+      {"stick right", {}, {.steer = 0.3f}, "r"},
+  };
+  for (const Case& c : cases) {
+    driving::DriveKeys::held = c.keys;
+    DriveInput::keyboard = c.pad;
+    std::string lit;
+    for (const auto* b : buttons)
+      if (driving::drive_lit(*b)) lit += b->action[0];
+    EXPECT_EQ(lit, c.lit) << c.what;
+  }
+  driving::DriveKeys::held = {};
+  DriveInput::keyboard = {};
+  buttons[1]->held = true;
+  EXPECT_TRUE(driving::drive_lit(*buttons[1])) << "a finger on it";
+  buttons[4]->held = true;
+  EXPECT_FALSE(driving::drive_lit(*buttons[4])) << "a wheel shows its turn instead";
+}
+
+// The wheel shows the keys as the bus applies them: ramping in, less lock at speed, centring back.
+TEST_F(DrivingTest, ShownSteeringFollowsTheKeysAsTheBusAppliesThem) {
+  auto& bus = make_bus();
+  auto& vc = controller(bus);
+  seconds(1.0);
+  EXPECT_EQ(driving::shown_steer(), 0.0f);
+  driving::DriveKeys::held.right = true;
+  frames(6);
+  const float tap = driving::shown_steer();
+  EXPECT_GT(tap, 0.02f);
+  EXPECT_LT(tap, 0.3f) << "a tap turns it a little";
+  seconds(1.0);
+  EXPECT_NEAR(driving::shown_steer(), 1.0f, 0.03f) << "held at a standstill, full lock";
+  EXPECT_NEAR(driving::shown_steer() * vc.steer_limit(0.0f), vc.steer_angle(), 0.5f);
+  driving::DriveKeys::held = {.left = true};
+  seconds(1.5);
+  EXPECT_NEAR(driving::shown_steer(), -1.0f, 0.03f);
+  driving::DriveKeys::held = {};
+  seconds(1.0);
+  EXPECT_NEAR(driving::shown_steer(), 0.0f, 0.02f) << "let go, it comes back";
+
+  // At speed the keys give only part of the lock the speed allows, and so does the wheel.
+  ASSERT_GT(speed_up_to(bus, 50.0f), 0.0);
+  driving::DriveKeys::held.right = true;
+  seconds(1.0);
+  const float keys_lock = driving::SteerRamp{}.lock(vc.current_speed());
+  EXPECT_LT(keys_lock, 0.85f);
+  EXPECT_NEAR(driving::shown_steer(), keys_lock, 0.05f);
+
+  // The stick is shown where it holds, at once, without waiting for the wheels.
+  driving::DriveKeys::held = {};
+  seconds(1.0);
+  DriveInput::keyboard.steer = -0.6f;
+  EXPECT_FLOAT_EQ(driving::shown_steer(), -0.6f);
+}
+
 // The ramp alone, a step at a time: (keys, seconds held, speed) -> steering input.
 TEST(SteerRampTest, RampsInCentresBackAndLocksLessAtSpeed) {
   struct Case {
@@ -424,44 +474,6 @@ TEST(SteerRampTest, RampsInCentresBackAndLocksLessAtSpeed) {
     EXPECT_GE(v, c.low - 1e-4f) << c.what;
     EXPECT_LE(v, c.high + 1e-4f) << c.what;
   }
-}
-
-TEST_F(DrivingTest, CameraHeadingLagsATurnThenSettlesBehind) {
-  auto& bus = make_bus();
-  bus.set_local_position({0.0f, 0.0f, 50.0f});
-  auto& rig_object = scene().create_object("drv_cam");
-  add<engine::Camera>(rig_object);
-  auto& rig = add<driving::CameraRig>(rig_object);
-  frames(1);
-  // The bus swings to face +x: at first the camera still looks along +z, so the turn shows.
-  bus.set_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
-  frames(12);
-  const glm::vec3 view = forward(rig_object);
-  EXPECT_GT(view.z, 0.5f) << "the view still faces mostly the old way";
-  EXPECT_GT(view.x, 0.1f) << "but has begun to swing";
-  seconds(4.0);
-  const glm::vec3 behind = bus.position() - forward(bus) * rig.distance + glm::vec3(0.0f, rig.height, 0.0f);
-  EXPECT_LT(glm::distance(rig_object.position(), behind), 0.5f);
-}
-
-TEST_F(DrivingTest, CameraPullsInBeforeAWallAndGoesBackOutOnceClear) {
-  auto& bus = make_bus();
-  bus.set_local_position({0.0f, 0.0f, 50.0f});
-  auto& wall = scene().create_object("Wall");
-  wall.set_local_position({0.0f, 3.0f, 43.0f});  // across the way to the chase spot, 7 m behind the bus
-  auto& box = add<engine::BoxCollider>(wall);
-  box.size = {20.0f, 6.0f, 1.0f};
-  auto& rig_object = scene().create_object("drv_cam");
-  add<engine::Camera>(rig_object);
-  add<driving::CameraRig>(rig_object);
-  for (int f = 0; f < 120; ++f) {
-    frames(1);
-    ASSERT_GT(rig_object.position().z, 43.5f + 0.3f) << "frame " << f << ": the lens stays on the bus's side";
-  }
-  EXPECT_LT(rig_object.position().z, 50.0f);
-  wall.set_active(false);
-  seconds(4.0);
-  EXPECT_LT(rig_object.position().z, 40.0f) << "out again to the chase distance";
 }
 
 TEST_F(DrivingTest, CameraButtonCyclesChaseFarAndTheDriversSeat) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "../engine/EngineFixture.h"
 #include "driving/Driving.h"
@@ -33,6 +37,7 @@ class EngineSoundTest : public EngineTest {
   }
   void TearDown() override {
     DriveInput::keyboard = {};
+    driving::DriveKeys::held = {};
     EngineTest::TearDown();
   }
 
@@ -164,6 +169,50 @@ TEST_F(EngineSoundTest, HardSteeringSignalsAndHardCorneringSqueals) {
   EXPECT_TRUE(drive_until({1.0f, 0.0f, 1.0f}, 2.0, [&] { return es.squeal->volume > 0.2f; }));
   EXPECT_FALSE(es.indicating());  // at that speed a hard turn is no signalled turn
 }
+
+// From a steady speed, 1.2 s of steering (a finger's or stick's share, or the right key through the
+// bus's ramp) or a sideways shove with the wheels straight; the squeal's loudest in that time.
+struct SquealCase {
+  const char* what;
+  float kmh, steer;
+  bool right_key;
+  float shove;  // m/s sideways at the start
+  float low, high;
+};
+
+void PrintTo(const SquealCase& c, std::ostream* os) { *os << c.what; }
+
+class SquealTest : public EngineSoundTest, public ::testing::WithParamInterface<SquealCase> {};
+
+TEST_P(SquealTest, HardCorneringAndSlidingSquealAGentleBendDoesNot) {
+  const SquealCase& c = GetParam();
+  auto& es = make_bus(0.0f);
+  frames(30);
+  ASSERT_TRUE(drive_until({1.0f, 0.0f, 0.0f}, 15.0, [&] { return speed(es) > c.kmh; }));
+  auto& body = *es.object().get<engine::RigidBody>();
+  if (c.shove != 0.0f) body.set_velocity(body.velocity() + es.object().rotation() * glm::vec3(c.shove, 0.0f, 0.0f));
+  driving::DriveKeys::held.right = c.right_key;
+  float loudest = 0.0f;
+  drive_until({0.3f, 0.0f, c.steer}, 1.2, [&] {
+    loudest = std::max(loudest, es.squeal->volume);
+    return false;
+  });
+  driving::DriveKeys::held = {};
+  EXPECT_GE(loudest, c.low);
+  EXPECT_LE(loudest, c.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SquealTest,
+    ::testing::Values(SquealCase{"FullLockOnTheKeysAt55", 55.0f, 0.0f, true, 0.0f, 0.25f, 1.0f},
+                      SquealCase{"FullLockOnTheKeysAt50", 50.0f, 0.0f, true, 0.0f, 0.25f, 1.0f},
+                      SquealCase{"FullLockByHandAt55", 55.0f, 1.0f, false, 0.0f, 0.45f, 1.0f},
+                      SquealCase{"StraightOnAt55", 55.0f, 0.0f, false, 0.0f, 0.0f, 0.0f},
+                      SquealCase{"AGentleBendAt30", 30.0f, 0.3f, false, 0.0f, 0.0f, 0.0f},
+                      SquealCase{"HalfLockAt30", 30.0f, 0.5f, false, 0.0f, 0.0f, 0.0f},
+                      SquealCase{"AWideBendAt55", 55.0f, 0.3f, false, 0.0f, 0.0f, 0.0f},
+                      SquealCase{"ShovedSidewaysAt40", 40.0f, 0.0f, false, 3.0f, 0.25f, 1.0f}),
+    [](const ::testing::TestParamInfo<SquealCase>& info) { return std::string(info.param.what); });
 
 TEST_F(EngineSoundTest, AFrozenGameHoldsTheBusSilent) {
   auto& es = make_bus(0.0f);

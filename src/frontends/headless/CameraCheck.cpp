@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <glm/geometric.hpp>
 
 #include "driving/Driving.h"
@@ -127,8 +126,6 @@ bool car_ahead_shows(const engine::GameObject& bus, const Lens& lens, float ahea
   return true;
 }
 
-CameraCheck::~CameraCheck() { if (std::getenv("CAMDBG")) std::fprintf(stderr, "DBG seen ahead %ld frames\n", seen_ahead_); }
-
 std::string CameraCheck::frame(engine::Scene& scene, double time) {
   const engine::GameObject* rig = find_rig(scene);
   const auto* camera = rig ? rig->get<engine::Camera>() : nullptr;
@@ -155,7 +152,6 @@ std::string CameraCheck::frame(engine::Scene& scene, double time) {
       if (d >= gap) continue;
       char what[48];
       std::snprintf(what, sizeof what, "%.2f m from ", d);
-      if (std::getenv("CAMDBG")) std::fprintf(stderr, "DBG eye %.2f %.2f %.2f bus %.2f %.2f %.2f box c %.2f %.2f %.2f h %.2f %.2f %.2f\n", eye.x, eye.y, eye.z, bus ? bus->position().x : 0.f, bus ? bus->position().y : 0.f, bus ? bus->position().z : 0.f, b.centre.x, b.centre.y, b.centre.z, b.half.x, b.half.y, b.half.z);
       fault = "the camera was " + (d <= 0.0f ? std::string("inside ") : std::string(what)) + o.path() + at(time);
       return;
     }

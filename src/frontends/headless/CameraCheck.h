@@ -56,7 +56,6 @@ class CameraCheck {
   static constexpr float ahead = 15.0f;  // m past the bus's front where the car stands
   // This frame's fault, or "" when none; `time` is the level's time in seconds, for the message.
   std::string frame(engine::Scene& scene, double time);
-  ~CameraCheck();
   long frames_seen_ahead() const { return seen_ahead_; }  // frames the car ahead was looked for
 
  private:

@@ -74,15 +74,6 @@ Align align_of(const std::string& a) {
 // A held drive control lights up, nearer white and nearly opaque, so it shows under a thumb.
 glm::vec4 held_look(glm::vec4 c) { return {glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.35f), std::max(c.a, 0.85f)}; }
 
-// Held by a finger or the mouse, or its key is down. A wheel or stick shows its turn instead.
-bool drive_pressed(const driving::DriveButton& d) {
-  if (d.action == "steer") return false;
-  const driving::DriveInput& k = driving::DriveInput::keyboard;
-  const bool key = (d.action == "gas" && k.throttle > 0.0f) || (d.action == "brake" && k.brake > 0.0f) ||
-                   (d.action == "left" && k.steer < 0.0f) || (d.action == "right" && k.steer > 0.0f);
-  return d.held || key;
-}
-
 // Keys for the texts the painter makes itself, away from any object id.
 constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
 
@@ -419,7 +410,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
       else if ((it.button && pointer.is_pressed(it.id, layout)))
         tint = kPressed;
     }
-    const bool drive_down = it.drive && drive_pressed(*it.drive);
+    const bool drive_down = it.drive && driving::drive_lit(*it.drive);
     if (it.image && (static_cast<int>(k) == cover || static_cast<int>(k) == tinted)) {
       // cleared above, or laid over the 3D view as it reached the window
     } else if (it.image) {

@@ -14,7 +14,7 @@ void SteerLook::describe(engine::Describe<SteerLook>& d) {
 }
 
 void SteerLook::update() {
-  steer = driving::gather_input().steer;
+  steer = driving::shown_steer();
   if (engine::GameObject* w = wheel.get()) {
     if (auto* s = w->get<engine::UiShape>()) s->angle = steer * turn;
     for (engine::GameObject* c : w->children())

@@ -10,8 +10,9 @@ template <class C>
 class Describe;
 }
 
-// Reads the steering the bus is given this frame (finger, keys, pad or tilt) and shows it: `wheel`'s
-// shapes turn by up to `turn` degrees, `knob` slides up to `travel` reference pixels sideways.
+// Shows the steering the bus is given (a finger, pad or tilt as held, the keys as the bus applies
+// them): `wheel`'s shapes turn by up to `turn` degrees, `knob` slides up to `travel` reference
+// pixels sideways.
 class SteerLook : public engine::Component {
  public:
   static void describe(engine::Describe<SteerLook>& d);

@@ -61,7 +61,7 @@ TEST_F(SteerLookTest, AFingerOnTheWheelSteersByWhereItHolds) {
   EXPECT_FLOAT_EQ(knob_->offset.x, 220.0f);
 }
 
-TEST_F(SteerLookTest, TheKeysTurnTheWheelToo) {
+TEST_F(SteerLookTest, TheGamepadsStickTurnsTheWheelToo) {
   driving::DriveInput::keyboard.steer = 1.0f;
   frames(1);
   EXPECT_FLOAT_EQ(look_->steer, 1.0f);
