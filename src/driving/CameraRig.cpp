@@ -33,6 +33,7 @@ constexpr float probe = 2.0f;         // m the way is tested past the lens, so i
 // away while a wall is still a metre off, and the gap between the two keeps it from flickering.
 constexpr float keep_room = 1.0f, new_room = 1.5f;
 constexpr float hold = 0.5f;          // s a choice stands before a cheaper one may replace it
+constexpr float retry = 0.1f;         // s between searches while blocked: the pull-in keeps it safe meanwhile
 constexpr float top_elevation = 80.0f * kDeg;  // never straight overhead, where the view has no heading
 
 // Rises and swings the rig may take, in degrees; the grid is small enough to test in full when blocked.
@@ -231,7 +232,7 @@ void CameraRig::place_at(const engine::GameObject& target, const glm::vec3& plac
   since_choice_ += std::max(dt, 0.0f);
   const bool blocked = clear(want_rise_, want_swing_, keep_room) < 1.0f;
   const bool settled = want_rise_ == 0.0f && want_swing_ == 0.0f;
-  if (blocked || dt <= 0.0f || (!settled && since_choice_ >= hold)) {
+  if (dt <= 0.0f || (blocked && since_choice_ >= retry) || (!settled && since_choice_ >= hold)) {
     // The cheapest clear way, a little nearer where it stands now winning a tie; when none is clear,
     // the one that lets it stand furthest out.
     const float now = cost(want_rise_, want_swing_);
