@@ -23,6 +23,12 @@ constexpr float pinned_after = 1.0f;   // s pushing without moving before backin
 constexpr float back_for = 2.5f;       // s of backing off
 constexpr float jump = 8.0f;           // m in one step: the game placed the bus
 constexpr float probe_step = 6.0f;     // m between the points of the look down the way
+constexpr float bus_half_width = 1.4f;  // m either side of where the bus is that must be clear
+constexpr float anticipation = 0.5f;   // of its late view a human makes up by reckoning
+constexpr float human_aim = 1.8f;      // a person looks further down the road than a step ahead
+constexpr float near_width = 3.0f;     // m either side of the bus a human watches things beside its way
+constexpr float focus_for = 2.0f;      // s a human keeps to the lane's middle after seeing one
+constexpr float focus_settle = 0.6f;   // s in which its idea of the lane comes back to the middle
 constexpr float human_slowing = 2.2f;  // m/s² planned ahead of turns and stops: it brakes late and harder
 constexpr float drift_change = 0.35f;  // m/s per √s: how restlessly a person's idea of the lane moves
 constexpr float drift_most = 0.35f;    // m/s: the fastest it drifts across
@@ -55,7 +61,7 @@ LevelPilot::LevelPilot(bool keys, bool human, std::uint32_t seed)
   if (human_) {
     autopilot_.slowing = human_slowing;
     // A person looks further down the road than a step ahead, and takes its bends a little quicker.
-    autopilot_.aim = 1.8f;
+    autopilot_.aim = human_aim;
     autopilot_.corner_grip = 1.8f;
   }
 }
@@ -64,11 +70,21 @@ BusState LevelPilot::perceive(const BusState& now, float dt) {
   seen_.push_back(now);
   const auto behind = static_cast<std::size_t>(std::lround(late / std::max(dt, 1e-4f)));
   while (seen_.size() > behind + 1) seen_.pop_front();
+  // It sees the bus as it was `late` ago and, as people do, reckons on half of where it has gone
+  // since: its steering still comes late enough to overshoot, but not to weave.
   BusState seen = seen_.front();
+  const BusState& last = seen_.back();
+  seen.position += (last.position - seen.position) * anticipation;
+  seen.forward = glm::normalize(seen.forward + (last.forward - seen.forward) * anticipation);
+  seen.speed += (last.speed - seen.speed) * anticipation;
   // The lane it aims at wanders: a random walk in its drift, held within `wander` to either side.
   std::normal_distribution<float> kick(0.0f, drift_change * std::sqrt(dt));
   lane_drift_ = std::clamp(lane_drift_ + kick(random_), -drift_most, drift_most);
   lane_error_ += lane_drift_ * dt;
+  if (focus_ > 0.0f) {
+    lane_drift_ = 0.0f;
+    lane_error_ *= std::exp(-dt / focus_settle);
+  }
   if (std::fabs(lane_error_) > wander) {
     lane_error_ = std::copysign(wander, lane_error_);
     lane_drift_ = -lane_drift_ * 0.5f;
@@ -141,7 +157,16 @@ void LevelPilot::next_leg() {
   }
 }
 
-bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state) const {
+float LevelPilot::off_line(const engine::GameObject& bus, const BusState& state) const {
+  const glm::vec3 a = autopilot_.ahead(state, 0.0f), b = autopilot_.ahead(state, 4.0f);
+  const glm::vec3 seg = b - a;
+  if (glm::length(seg) < 0.1f) return 0.0f;
+  const glm::vec3 side = glm::normalize(glm::vec3(seg.z, 0.0f, -seg.x));
+  return glm::dot(flat(bus.position()) - flat(a), side);
+}
+
+bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float shift,
+                         float half_width) const {
   const float v = std::max(state.speed, 0.0f) / kmh_per_ms;
   const float range = std::clamp(v * v / (2.0f * 3.0f) + 9.0f, 10.0f, 45.0f);
   const auto* body = bus.get<engine::RigidBody>();
@@ -154,8 +179,9 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
     const glm::vec3 seg = b - a;
     if (glm::length(seg) < 0.1f) break;
     const glm::vec3 side = glm::normalize(glm::vec3(seg.z, 0.0f, -seg.x));
-    for (float lateral : {-1.1f, 0.0f, 1.1f})
+    for (float across : {-half_width, 0.0f, half_width})
       for (float height : {0.8f, 1.3f, 2.2f}) {
+        const float lateral = across + shift;
         const glm::vec3 lift(0.0f, ground + height, 0.0f);
         const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
         if (hit && in_the_way(hit->object)) return true;
@@ -190,8 +216,16 @@ DriveInput LevelPilot::decide(engine::Scene& scene, const engine::GameObject& bu
   }
   DriveInput in = autopilot_.drive(state);
   doing_ = "driving";
+  lateral_error_ = off_line(bus, state);
   if (blocked(scene, bus, state)) {
     doing_ = "waiting for the way to clear";
+    pinned_ = 0.0f;
+    return {0.0f, kmh > still ? 1.0f : 0.0f, in.steer};
+  }
+  // Wandered off its line (a person now and then does), what stands in front of the bus itself
+  // counts too: it brakes for it as for anything in its way.
+  if (const float shift = off_line(bus, state); std::fabs(shift) > 0.8f && blocked(scene, bus, state, shift, bus_half_width)) {
+    doing_ = "braking for what is in front";
     pinned_ = 0.0f;
     return {0.0f, kmh > still ? 1.0f : 0.0f, in.steer};
   }
@@ -272,7 +306,15 @@ void LevelPilot::before_step(engine::Scene& scene, float dt) {
   state.speed = vc->current_speed();
   state.wheelbase = vc->wheelbase;
   state.steer_limit = vc->steer_limit(std::fabs(state.speed) / kmh_per_ms);
-  if (human_) state = perceive(state, dt);
+  if (human_) {
+    // Something close beside its way (a parked car, road works): a person stops wandering and
+    // keeps to the lane's middle until it is past.
+    if (blocked(scene, *bus, state, off_line(*bus, state), near_width)) focus_ = focus_for;
+    focus_ = std::max(focus_ - dt, 0.0f);
+    // Its eyes further down the road cut corners, which past road works would clip them.
+    autopilot_.aim = focus_ > 0.0f ? 1.2f : human_aim;
+    state = perceive(state, dt);
+  }
   press(decide(scene, *bus, state, dt), state, dt);
 }
 

@@ -40,7 +40,7 @@ class LevelPilot {
   float dwell = 2.0f;       // s stood still in a stop's zone before driving on
   float reaction = 0.25f;   // s between key decisions
   float late = 0.4f;        // s a human sees the bus late, from seeing to pressing
-  float wander = 1.5f;      // m: the most a human's idea of the lane is off to either side
+  float wander = 1.0f;      // m: the most a human's idea of the lane is off to either side (its error, overshoot and all, stays within about 1.5)
 
   // Before each engine step of `dt` seconds: reads the running scene and sets this step's keys
   // (DriveKeys::held with `keys`, else DriveInput::keyboard).
@@ -49,6 +49,8 @@ class LevelPilot {
   void let_go();
   // What it is doing, for a report: "driving", "at a stop", "waiting for the way to clear", ...
   const std::string& doing() const { return doing_; }
+  // Metres the bus stood off its way (right positive) when it last decided, for a report.
+  float lateral_error() const { return lateral_error_; }
   // Times it pressed the stuck rescue's button.
   int rescues() const { return rescues_; }
 
@@ -61,7 +63,13 @@ class LevelPilot {
   // The route from the level's markers and zones, ahead of the bus.
   void plan(engine::Scene& scene, const engine::GameObject& bus);
   void next_leg();
-  bool blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state) const;
+  // Whether something stands in the way along the route ahead, within `half_width` of a line
+  // `shift` metres to the right of it (its own lane's middle, narrower than the bus, by default:
+  // the other lane's traffic is not in the way).
+  bool blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float shift = 0.0f,
+               float half_width = 1.1f) const;
+  // Metres the bus stands to the right of the route's line (left negative).
+  float off_line(const engine::GameObject& bus, const BusState& state) const;
   DriveInput decide(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float dt);
   void press(const DriveInput& want, const BusState& state, float dt);
   // A human's view of the bus: as it was `late` seconds ago, shifted across by its wandering idea of the lane.
@@ -74,7 +82,9 @@ class LevelPilot {
   std::deque<BusState> seen_;   // the bus's recent states, oldest first, for a human's late view
   float lane_error_ = 0.0f;     // m to the right of where the lane is that a human aims at
   float lane_drift_ = 0.0f;     // m/s: how its error is changing
+  float focus_ = 0.0f;          // s left keeping to the lane's middle, past something close to its way
   int rescues_ = 0;
+  float lateral_error_ = 0.0f;
   Autopilot autopilot_;
   std::vector<Mark> route_;  // what is left after the current leg
   bool planned_ = false;

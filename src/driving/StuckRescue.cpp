@@ -26,7 +26,7 @@ constexpr float tangent_span = 4.0f;  // m either side over which the road's way
 constexpr float ahead_span = 8.0f;    // m ahead over which the way the bus is set facing is taken
 constexpr float straight_run = 15.0f;  // m the road must run on straight where the bus is set down
 constexpr float straight_cos = 0.996f;  // within 5 degrees
-constexpr float look_for_straight = 30.0f;  // m back (and a little ahead) looked along for such a piece
+constexpr float look_for_straight = 40.0f;  // m back and ahead looked along for such a piece, nearest first
 }  // namespace
 
 void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
@@ -136,8 +136,8 @@ void StuckRescue::back_on_road() {
   const RouteMarkers& r = route();
   if (r.empty()) return;
   // A few metres before it left the road (never before the route's first marker, where the level
-  // starts), on the route's line, on a piece that runs straight on for a while: left alone, a bus
-  // set down in a bend would leave the road again. Facing the way the road goes from there.
+  // starts), on the route's line, on the nearest piece that runs straight on for a while: left
+  // alone, a bus set down in a bend would leave the road again. Facing the way the road goes there.
   const float first = r.markers().front().arc;
   if (on_road_arc_ < -1e8f) {
     // Not yet on the route's line since the level began (it starts short of the first bend):
@@ -157,14 +157,19 @@ void StuckRescue::back_on_road() {
   }
   const float wanted = std::max(on_road_arc_ - std::max(set_back, 0.0f), first);
   auto way = [&r](float from, float to) { return glm::normalize(r.point_at(to) - r.point_at(from) + glm::vec3(0.0f, 0.0f, 1e-6f)); };
-  auto straight = [&](float a) { return glm::dot(way(a, a + 2.0f), way(a + straight_run - 2.0f, a + straight_run)) > straight_cos; };
+  auto straight = [&](float a) {
+    const glm::vec3 first_way = way(a, a + 2.0f);
+    for (float k = 2.0f; k < straight_run; k += 2.0f)
+      if (glm::dot(first_way, way(a + k, a + k + 2.0f)) < straight_cos) return false;
+    return true;
+  };
   float arc = wanted;
   for (float d = 0.0f; d <= look_for_straight; d += 1.0f) {
     if (straight(wanted - d) && wanted - d >= first) {
       arc = wanted - d;
       break;
     }
-    if (d <= std::max(set_back, 0.0f) * 3.0f && straight(wanted + d)) {
+    if (straight(wanted + d)) {
       arc = wanted + d;
       break;
     }

@@ -99,7 +99,7 @@ TEST_P(RescueTest, AfterACornerItFacesTheRoadAndTheBusStaysOnIt) {
     EXPECT_LT(route.distance_from(put), 0.5f) << "off the route's line";
     const float at = route.arc_of(put);
     EXPECT_GT(at, left_at - 12.0f);
-    EXPECT_LT(at, left_at + 5.0f) << "not near where it left";
+    EXPECT_LT(at, left_at + 15.0f) << "not near where it left";  // past the bend, where it still bends
     // The road's own way, over the 10 m ahead of the place.
     const float road = heading_of(route.point_at(at + 10.0f) - route.point_at(at));
     const float facing = heading_of(b->rotation() * glm::vec3(0.0f, 0.0f, 1.0f));
@@ -114,7 +114,7 @@ TEST_P(RescueTest, AfterACornerItFacesTheRoadAndTheBusStaysOnIt) {
       worst = std::max(worst, route.distance_from(b->position()));
     }
     driving::DriveInput::keyboard = {};
-    EXPECT_LT(worst, 1.75f) << "wandered off the lane";
+    EXPECT_LT(worst, 1.75f) << "wandered off the lane, set down " << at << " m along at " << put.x << " " << put.z;
     ++corners;
     c += 60.0f;  // on to the next corner
   }

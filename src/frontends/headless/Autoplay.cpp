@@ -222,6 +222,8 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     long stall_frames = 0, longest_stall = 0;
     // BUSLINE_AUTOPLAY_TRACE=1 prints the bus twice a second on stderr, to see how a level went.
     const bool trace = std::getenv("BUSLINE_AUTOPLAY_TRACE") != nullptr;
+    int touches = 0;  // times the bus's body came against something solid
+    bool was_touching = false;
     for (; frames < limit; ++frames) {
       pilot.before_step(*eng.scene(), static_cast<float>(kFrame));
       eng.step(kFrame);
@@ -232,11 +234,17 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
         longest_stall = std::max(longest_stall, ++stall_frames);
       else
         stall_frames = 0;
+      if (trace && bus) {
+        const glm::vec3 push = bus->get<engine::RigidBody>()->contact_push();
+        const bool touching = glm::dot(push, push) > 0.5f;
+        if (touching && !was_touching) ++touches;
+        was_touching = touching;
+      }
       if (trace && frames % 30 == 0) {
         const auto& k = driving::DriveKeys::held;
         const glm::vec3 p = bus ? bus->position() : glm::vec3(0.0f);
-        std::fprintf(stderr, "%6.1f s  %7.1f %6.1f %7.1f  %5.1f km/h  %c%c%c%c  %s\n", frames * kFrame, p.x, p.y, p.z,
-                     bus ? bus->get<driving::VehicleController>()->current_speed() : 0.0f, k.gas ? 'G' : '-',
+        std::fprintf(stderr, "%6.1f s  %7.1f %6.1f %7.1f  %5.1f km/h  %+5.1f m  %c%c%c%c  %s\n", frames * kFrame, p.x, p.y, p.z,
+                     bus ? bus->get<driving::VehicleController>()->current_speed() : 0.0f, pilot.lateral_error(), k.gas ? 'G' : '-',
                      k.brake ? 'B' : '-', k.left ? 'L' : '-', k.right ? 'R' : '-', pilot.doing().c_str());
       }
       if (panel_live(controller, "completep")) {
@@ -252,6 +260,7 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
       if (opt.check_camera && camera_fault.empty()) camera_fault = camera_check.frame(*eng.scene(), frames * kFrame);
     }
     pilot.let_go();
+    if (trace) std::fprintf(stderr, "the bus's body touched something solid %d times\n", touches);
     const double game = frames * kFrame;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     char tail[200];

@@ -24,6 +24,7 @@ constexpr double kRoadTop = 0.02;   // the road is drawn just above the ground s
 constexpr double kKerbWidth = 0.3;
 constexpr double kKerbHeight = 0.15;
 constexpr double kPavementTop = 0.12;
+constexpr double kLaneChange = 12.0;  // m a bus takes to move across into the other lane or back
 
 // What a description may ask for. Each bound keeps a hostile or mistyped number from making
 // a loop run for ever or planting millions of objects: the level is refused with an error.
@@ -794,9 +795,21 @@ class Builder {
         const V2 apex = corner + m * (side * rad * (1 / c - 1));
         const double t = rad * std::tan(half);
         const V2 in = corner - d1 * t, outp = corner + d2 * t;
+        // A turn swung wide crosses into the other lane: the bus keeps to its own lane until just
+        // before it and is back in it just after, not drifting across the road for the whole straight.
+        const bool wide = std::fabs(o - lane) > 0.5;
+        const double before = r.cum[i] - r.cum[i - 1], after = r.cum[i + 1] - r.cum[i];
+        if (wide && t + kLaneChange <= 0.5 * before) {
+          const V2 from = in - d1 * kLaneChange + right_of(h1) * (lane - o);
+          out.push_back({{"name", name + "From"}, {"position", vec3(from.x, 0, from.z)}, {"rotation", euler_y(h1)}});
+        }
         out.push_back({{"name", name + "In"}, {"position", vec3(in.x, 0, in.z)}, {"rotation", euler_y(h1)}});
         out.push_back({{"name", name}, {"position", vec3(apex.x, 0, apex.z)}, {"rotation", euler_y(h1 + turn / 2)}});
         out.push_back({{"name", name + "Out"}, {"position", vec3(outp.x, 0, outp.z)}, {"rotation", euler_y(h2)}});
+        if (wide && t + kLaneChange <= 0.5 * after) {
+          const V2 back = outp + d2 * kLaneChange + right_of(h2) * (lane - o);
+          out.push_back({{"name", name + "Back"}, {"position", vec3(back.x, 0, back.z)}, {"rotation", euler_y(h2)}});
+        }
       }
     }
     return out;

@@ -109,11 +109,12 @@ TEST_F(LevelBuilderTest, BendMarkersStayOnTheRoadAndMoveNothingElse) {
   for (std::size_t i = 0; i < plain["children"].size(); ++i) EXPECT_EQ(marked["children"][i], plain["children"][i]);
   const json& ways = marked["children"].back();
   EXPECT_EQ(ways["name"], "Waypoints");
-  ASSERT_EQ(ways["children"].size(), 7u);
+  ASSERT_EQ(ways["children"].size(), 9u);
 
   const std::vector<std::pair<double, double>> pts{{0, 0}, {0, 100}, {80, 100}, {120, 140}};
-  const char* names[] = {"Bend1In", "Bend1", "Bend1Out", "Bend2In", "Bend2", "Bend2Out", "PastWorks"};
-  for (std::size_t i = 0; i < 7; ++i) {
+  const char* names[] = {"Bend1From", "Bend1In", "Bend1", "Bend1Out", "Bend1Back",
+                         "Bend2In",   "Bend2",   "Bend2Out", "PastWorks"};
+  for (std::size_t i = 0; i < 9; ++i) {
     const json& w = ways["children"][i];
     EXPECT_EQ(w["name"], names[i]);
     const double x = w["position"][0], z = w["position"][2];
@@ -122,16 +123,22 @@ TEST_F(LevelBuilderTest, BendMarkersStayOnTheRoadAndMoveNothingElse) {
   auto pos = [&](int i) { return std::make_pair(ways["children"][i]["position"][0].get<double>(), ways["children"][i]["position"][2].get<double>()); };
   // The right turn swings wide: in from the middle of the road, the apex inside on the right, out on
   // the new straight as far from its middle.
-  EXPECT_LT(pos(0).second, 100.0);
-  EXPECT_GT(pos(1).first, 0.0);
   EXPECT_LT(pos(1).second, 100.0);
   EXPECT_GT(pos(2).first, 0.0);
-  EXPECT_NEAR(pos(2).second, 100.0 - pos(0).first, 1e-3);
-  // The left turn keeps to the right lane, 2.25 m right of the line, going in and coming out.
-  EXPECT_NEAR(pos(3).second, 100.0 - 2.25, 1e-3);
-  EXPECT_NEAR(off_centre(pts, pos(5).first, pos(5).second), 2.25, 1e-3);
-  EXPECT_EQ(ways["children"][6]["position"], json::array({-2.2, 0.0, 62.0}));
-  EXPECT_EQ(ways["children"][4]["rotation"], json::array({0.0, 67.5, 0.0}));
+  EXPECT_LT(pos(2).second, 100.0);
+  EXPECT_GT(pos(3).first, 0.0);
+  EXPECT_NEAR(pos(3).second, 100.0 - pos(1).first, 1e-3);
+  // Only for the turn: the bus is in its own lane, 2.25 m right of the line, 12 m before and after it.
+  EXPECT_NEAR(pos(0).first, 2.25, 1e-3);
+  EXPECT_NEAR(pos(0).second, pos(1).second - 12.0, 1e-3);
+  EXPECT_NEAR(pos(4).second, 100.0 - 2.25, 1e-3);
+  EXPECT_NEAR(pos(4).first, pos(3).first + 12.0, 1e-3);
+  // The left turn keeps to the right lane, 2.25 m right of the line, going in and coming out, so
+  // it needs no such points.
+  EXPECT_NEAR(pos(5).second, 100.0 - 2.25, 1e-3);
+  EXPECT_NEAR(off_centre(pts, pos(7).first, pos(7).second), 2.25, 1e-3);
+  EXPECT_EQ(ways["children"][8]["position"], json::array({-2.2, 0.0, 62.0}));
+  EXPECT_EQ(ways["children"][6]["rotation"], json::array({0.0, 67.5, 0.0}));
 }
 
 TEST_F(LevelBuilderTest, MistakesNameTheFileAndLine) {
