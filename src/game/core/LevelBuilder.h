@@ -40,7 +40,9 @@
 //   "bends"      true or {"lane": width / 4, "radius": 12}: at every bend of every road three empty
 //                markers, "Bend<i>In", "Bend<i>" and "Bend<i>Out" for road point i (road k > 0:
 //                "Road<k>Bend<i>..."), on an arc of that radius through the turn, `lane` metres right
-//                of the centre line, swung wide where a tight turn would put a bus off the road.
+//                of the centre line, swung wide where a tight turn would put a bus off the road;
+//                a turn swung wide also gets "Bend<i>From" and "Bend<i>Back", 12 m before and after
+//                it in the lane, where its straights have room.
 //   "waypoints"  list of empty markers {"name", place}: points to drive through (around road works,
 //                to a stopping place). Neither list claims ground; both go in the group "Waypoints".
 //
