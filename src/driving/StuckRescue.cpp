@@ -32,6 +32,7 @@ constexpr float look_for_straight = 40.0f;  // m back and ahead looked along for
 void StuckRescue::describe(engine::Describe<StuckRescue>& d) {
   d.field("hint", &StuckRescue::hint)
       .field("button", &StuckRescue::button)
+      .field("cover", &StuckRescue::cover)
       .field("hint_after", &StuckRescue::hint_after)
       .field("hint_seconds", &StuckRescue::hint_seconds)
       .field("offer_after", &StuckRescue::offer_after)
@@ -50,6 +51,12 @@ engine::GameObject* StuckRescue::bus() const {
 
 void StuckRescue::show(engine::ObjRef& what, bool on) {
   if (engine::GameObject* o = what.get(); o && o->active_self() != on) o->set_active(on);
+}
+
+bool StuckRescue::players(const engine::RigidBody* rb) const {
+  if (!rb || rb->kinematic() || !controls_live()) return false;
+  const engine::GameObject* c = cover.get();
+  return !(c && c->is_live());
 }
 
 void StuckRescue::start() {
@@ -99,7 +106,7 @@ void StuckRescue::update() {
   engine::GameObject* b = bus();
   const auto* vc = b ? b->get<VehicleController>() : nullptr;
   const auto* rb = b ? b->get<engine::RigidBody>() : nullptr;
-  if (!vc || !rb || rb->kinematic() || !controls_live()) {
+  if (!vc || !players(rb)) {
     stuck_ = 0.0f;
     show(button, false);
     return;
@@ -131,7 +138,7 @@ void StuckRescue::back_on_road() {
   engine::GameObject* b = bus();
   auto* rb = b ? b->get<engine::RigidBody>() : nullptr;
   // Never while the game holds the bus: its staged scene keeps it where it put it.
-  if (!rb || rb->kinematic() || !controls_live()) return;
+  if (!players(rb)) return;
   route_age_ = 1e9f;
   const RouteMarkers& r = route();
   if (r.empty()) return;

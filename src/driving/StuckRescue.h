@@ -9,7 +9,8 @@
 namespace engine {
 template <class C>
 class Describe;
-}
+class RigidBody;
+}  // namespace engine
 
 namespace driving {
 
@@ -24,6 +25,9 @@ class StuckRescue : public engine::Component {
   static void describe(engine::Describe<StuckRescue>& d);
   engine::ObjRef hint;
   engine::ObjRef button;
+  // The game's cover over the screen (its cut to black): from the frame a staged scene puts it up,
+  // before it has taken the controls, the rescue neither shows nor acts.
+  engine::ObjRef cover;
   float hint_after = 1.0f;    // s pushing without moving
   float hint_seconds = 5.0f;
   float offer_after = 5.0f;   // s pushing without getting anywhere
@@ -39,6 +43,8 @@ class StuckRescue : public engine::Component {
  private:
   engine::GameObject* bus() const;
   void show(engine::ObjRef& what, bool on);
+  // Whether the player has the bus: the controls live, the bus not held, no cover up.
+  bool players(const engine::RigidBody* rb) const;
 
   // The level's route, looked up again now and then (the level can change under it).
   const RouteMarkers& route();

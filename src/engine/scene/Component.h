@@ -20,6 +20,8 @@ class Component {
   virtual void update() { idle_update_ = true; }
   virtual void on_enable() {}
   virtual void on_disable() {}
+  // Its object, live, was switched on again: the game showed once more what it already shows.
+  virtual void on_shown_again() {}
   virtual void on_trigger_enter(GameObject& other) {}
   virtual void on_trigger_stay(GameObject& other) {}
   virtual void on_trigger_exit(GameObject& other) {}

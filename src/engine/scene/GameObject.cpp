@@ -29,7 +29,12 @@ void GameObject::init_active(bool on) {
 }
 
 void GameObject::set_active(bool on) {
-  if (active_ == on) return;
+  if (active_ == on) {
+    if (on && live_)
+      for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Component& c = *components_[i]; c.enabled()) guarded(c, [&] { c.on_shown_again(); });
+    return;
+  }
   const bool was_live = live_;
   active_ = on;
   refresh_live();

@@ -123,7 +123,8 @@ ScenarioQuery query(Cursor& c) {
   const ScenarioToken& head = c.next("a query");
   ScenarioQuery q;
   q.name = head.text;
-  if (q.name == "position") {
+  if (q.name == "position" || q.name == "kinematic" || q.name == "centerofmass" || q.name == "rotation") {
+    // Of the spawned vehicle, or of the object a reference that follows names.
     if (has_ref(c)) q.ref = ScenarioParser::reference(c.next("a reference").text);
   } else if (kPlainQueries.count(q.name)) {
   } else if (q.name == "saved") {
@@ -212,8 +213,13 @@ void words(ScenarioCommand& cmd, std::size_t from, std::size_t to) {
 using Syntax = std::function<void(ScenarioCommand&)>;
 
 void contact(ScenarioCommand& c) {
-  need(c, 2, "enter|stay|exit|collide TAG");
-  words(c, 1, 2);
+  need(c, 2, "enter|stay|exit|collide TAG|REF");
+  // A tag has no dot and does not start with a slash; a reference has one of them.
+  Cursor at(c.tokens, 1);
+  if (!c.tokens[1].quoted && has_ref(at))
+    c.ref = ScenarioParser::reference(c.tokens[1].text);
+  else
+    words(c, 1, 2);
 }
 
 // Each command's form; a new command is one more entry here and one in the runner's table.
@@ -254,6 +260,20 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
        }},
       {"wait",
        [](ScenarioCommand& c) {
+         if (c.tokens.size() >= 2 && !c.tokens[1].quoted && c.tokens[1].text == "until") {
+           // wait until QUERY OP VALUE MAX_SECONDS
+           if (c.tokens.size() < 6) throw Bad("usage: wait until QUERY OP VALUE MAX_SECONDS");
+           c.words.push_back("until");
+           Tokens head(c.tokens.begin(), c.tokens.end() - 1);
+           Cursor at(head, 2);
+           c.query = query(at);
+           c.op = at.next("an operator").text;
+           if (!kOperators.count(c.op)) throw Bad("unknown operator \"" + c.op + "\"");
+           value(at, c);
+           if (!at.done()) throw Bad("unexpected \"" + at.peek().text + "\" after the value");
+           c.numbers.push_back(number_in(c, c.tokens.size() - 1, 0, kMaxWaitSeconds, "0 to 3600 seconds"));
+           return;
+         }
          need(c, 2, "wait SECONDS");
          c.numbers.push_back(number_in(c, 1, 0, kMaxWaitSeconds, "0 to 3600 seconds"));
        }},

@@ -230,6 +230,18 @@ class Run {
 
   bool wait(const ScenarioCommand& c) {
     const long n = static_cast<long>(std::ceil(c.numbers[0] * 60.0 - 1e-6));
+    if (!c.words.empty() && c.words[0] == "until") {
+      // Whole frames until the expectation holds, checked before each; it fails once the time is up.
+      Value got;
+      for (long i = 0;; ++i) {
+        if (holds(c, got)) return true;
+        if (i >= n) break;
+        frame();
+      }
+      std::printf("%s:%d: waited %s s for %s got %s\n", file_.c_str(), line_no_, c.tokens.back().text.c_str(),
+                  expectation(c).c_str(), show(got).c_str());
+      return false;
+    }
     for (long i = 0; i < n; ++i) frame();
     return true;
   }
@@ -241,7 +253,10 @@ class Run {
   }
 
   bool deliver(const ScenarioCommand& c) {
-    contact(c.name, c.words[0]);
+    if (c.ref)
+      contact(c.name, resolve_ref(*c.ref));
+    else
+      contact(c.name, c.words[0]);
     return true;
   }
 
@@ -445,12 +460,18 @@ class Run {
       nearest->tag = tag;
       nearest->set_local_position(at);
     }
+    contact(kind, *nearest);
+  }
+
+  // The contact between the vehicle and `other`, delivered to both as the physics would.
+  void contact(const std::string& kind, GameObject& other) {
+    GameObject& v = vehicle();
     using engine::Contact;
     const Contact k = kind == "enter"  ? Contact::trigger_enter
                       : kind == "stay" ? Contact::trigger_stay
                       : kind == "exit" ? Contact::trigger_exit
                                        : Contact::collision_enter;
-    engine::deliver_contact(v, *nearest, k);
+    engine::deliver_contact(v, other, k);
   }
 
   // ---- references: CLASS.FIELD[i]/k/k ----
@@ -469,11 +490,39 @@ class Run {
     return {f, c};
   }
 
+  // For a path that names nothing: how far it does lead, and what is there, so a QA writer can
+  // find the right name (", but \"/Levels\" has: L0, L1, ...").
+  std::string nearest_path(const std::string& path) {
+    std::string known;
+    GameObject* at = nullptr;
+    for (std::size_t cut = path.find('/', 1); ; cut = path.find('/', cut + 1)) {
+      const std::string head = path.substr(0, cut);
+      GameObject* o = eng().scene()->find_path(head);
+      if (!o) break;
+      at = o;
+      known = head;
+      if (cut == std::string::npos) break;
+    }
+    std::string names;
+    std::size_t listed = 0;
+    auto add = [&](const GameObject& o) {
+      if (listed++ < 24) names += (names.empty() ? "" : ", ") + (o.name().empty() ? std::string("(unnamed)") : o.name());
+    };
+    if (at)
+      for (const GameObject* c : at->children()) add(*c);
+    else
+      eng().scene()->for_each_object([&](GameObject& o) {
+        if (!o.parent()) add(o);
+      });
+    if (listed > 24) names += ", ...";
+    return ", but " + (at ? "\"" + known + "\"" : std::string("the scene root")) + " has: " + names;
+  }
+
   GameObject& resolve_ref(const ScenarioRef& ref) {
     if (ref.is_path) {
       ensure_scene();
       GameObject* o = eng().scene()->find_path(ref.text);
-      if (!o) throw ScriptError("no object \"" + ref.text + "\"");
+      if (!o) throw ScriptError("no object \"" + ref.text + "\"" + nearest_path(ref.text));
       return *o;
     }
     auto [f, c] = field_at(ref);
@@ -538,7 +587,12 @@ class Run {
     }
     if (q == "position") return position_text(query.ref ? ref() : vehicle());
     if (q == "drag") return static_cast<double>(component_on<engine::RigidBody>(vehicle(), "rigid body").drag());
-    if (q == "kinematic") return component_on<engine::RigidBody>(vehicle(), "rigid body").kinematic();
+    if (q == "kinematic") return component_on<engine::RigidBody>(query.ref ? ref() : vehicle(), "rigid body").kinematic();
+    if (q == "centerofmass") {
+      const glm::vec3 c = component_on<engine::RigidBody>(query.ref ? ref() : vehicle(), "rigid body").center_of_mass;
+      return fmt2(c.x) + " " + fmt2(c.y) + " " + fmt2(c.z);
+    }
+    if (q == "rotation") return rotation_text(query.ref ? ref() : vehicle());
     if (q == "topspeed")
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").top_speed);
     if (q == "speed")
@@ -570,6 +624,21 @@ class Run {
     }
     if (q == "field") return field_value(*query.ref);
     throw ScriptError("unknown query \"" + q + "\"");  // the parser knows every query
+  }
+
+  // The world rotation as a scene file writes one, "x y z" in degrees: the heading about y first
+  // (-180 to 180, 0 along +z, 90 along +x), then the pitch about x (nose down positive), then the roll.
+  static std::string rotation_text(const GameObject& o) {
+    const glm::quat q = o.rotation();
+    const glm::vec3 f = q * glm::vec3(0.0f, 0.0f, 1.0f), r = q * glm::vec3(1.0f, 0.0f, 0.0f),
+                    u = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    auto degrees = [](float a) {
+      const float d = glm::degrees(a);
+      if (d <= -179.995f) return 180.0f;  // half a turn either way reads as 180
+      return std::fabs(d) < 0.005f ? 0.0f : d;  // no "-0.00"
+    };
+    const float yaw = std::atan2(f.x, f.z), pitch = std::asin(std::clamp(-f.y, -1.0f, 1.0f)), roll = std::atan2(r.y, u.y);
+    return fmt2(degrees(pitch)) + " " + fmt2(degrees(yaw)) + " " + fmt2(degrees(roll));
   }
 
   static std::string position_text(const GameObject& o) {
@@ -611,7 +680,26 @@ class Run {
   }
 
   bool expect(const ScenarioCommand& c) {
-    Value got = query(*c.query);
+    Value got;
+    const bool pass = holds(c, got);
+    if (!pass) std::printf("%s:%d: expected %s got %s\n", file_.c_str(), line_no_, written(c).c_str(), show(got).c_str());
+    return pass;
+  }
+
+  // The expectation as written: QUERY OP VALUE (for `wait until`, without its name and time).
+  static std::string expectation(const ScenarioCommand& c) {
+    std::string q;
+    const std::size_t first = c.name == "wait" ? 2 : 1, end = c.name == "wait" ? c.tokens.size() - 1 : c.tokens.size();
+    for (std::size_t i = first; i < end; ++i) {
+      if (i > first) q += ' ';
+      q += quoted(c.tokens[i]);
+    }
+    return q;
+  }
+
+  // Whether the command's expectation holds now; `got` is what the query gave.
+  bool holds(const ScenarioCommand& c, Value& got) {
+    got = query(*c.query);
     Value want = c.value_query ? query(*c.value_query) : c.value;
     int cmp = 0;
     bool comparable = true;
@@ -632,7 +720,6 @@ class Run {
       const std::string& o = c.op;
       pass = o == "==" ? cmp == 0 : o == "!=" ? cmp != 0 : o == "<" ? cmp < 0 : o == "<=" ? cmp <= 0 : o == ">" ? cmp > 0 : cmp >= 0;
     }
-    if (!pass) std::printf("%s:%d: expected %s got %s\n", file_.c_str(), line_no_, written(c).c_str(), show(got).c_str());
     return pass;
   }
 

@@ -86,6 +86,8 @@ void InstructionPanel::on_enable() {
   full();
 }
 
+void InstructionPanel::on_shown_again() { on_enable(); }
+
 void InstructionPanel::update() {
   if (banner) return;
   shown_for_ += engine::eng().clock.unscaled_delta;

@@ -14,7 +14,8 @@ class Describe;
 
 // Sits on the panel. The game switches the panel on and off; this never does. After `seconds`
 // of real time on screen, or at once when the player presses its OK (`Dismiss`), the panel is drawn
-// as a one-line banner at the top instead. Each time the game switches it on it opens in full again.
+// as a one-line banner at the top instead. Each time the game switches it on it opens in full
+// again, also when it is still on as the banner.
 class InstructionPanel : public engine::Component {
  public:
   static void describe(engine::Describe<InstructionPanel>& d);
@@ -28,6 +29,7 @@ class InstructionPanel : public engine::Component {
   bool banner = false;  // drawn as the banner now
 
   void on_enable() override;
+  void on_shown_again() override;
   void update() override;
   void Dismiss();
 

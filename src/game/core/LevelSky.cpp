@@ -3,6 +3,7 @@
 
 #include "engine/data/Describe.h"
 #include "engine/scene/Scene.h"
+#include "game/front_end/Mainmenu.h"
 
 void LevelSky::describe(engine::Describe<LevelSky>& d) {
   d.field("sky", &LevelSky::sky).field("ambient", &LevelSky::ambient).field("fog", &LevelSky::fog);
@@ -13,16 +14,19 @@ void LevelSky::on_enable() {
   found_sky_ = s.sky;
   found_ambient_ = s.ambient;
   found_fog_ = s.fog;
-  if (!sky.name.empty()) s.sky = sky.name;
-  if (ambient.a > 0) s.ambient = ambient;
+  // The low tier keeps the scene's own sky and light, as the game leaves them there; only the
+  // place's fog is ours to set.
+  set_light_ = Mainmenu::camfar != 0;
+  if (set_light_ && !sky.name.empty()) s.sky = sky.name;
+  if (set_light_ && ambient.a > 0) s.ambient = ambient;
   if (fog.y > 0) s.fog = fog;
 }
 
 void LevelSky::on_disable() {
   engine::Scene& s = scene();
   if (fog.y > 0 && s.fog == fog) s.fog = found_fog_;
-  if (ambient.a > 0 && s.ambient == ambient) s.ambient = found_ambient_;
-  if (!sky.name.empty() && s.sky == sky.name) s.sky = found_sky_;
+  if (set_light_ && ambient.a > 0 && s.ambient == ambient) s.ambient = found_ambient_;
+  if (set_light_ && !sky.name.empty() && s.sky == sky.name) s.sky = found_sky_;
 }
 
 BUSLINE_COMPONENT(LevelSky)

@@ -15,7 +15,8 @@ class Describe;
 // The level builder puts one on a level with a "time" or a "kit". It sets the scene's sky, light
 // and fog when the level is switched on, which the game does before its own sky switches (a night
 // that falls, a snow sky), so those still win; switching the level off gives back what it found,
-// unless something has changed it since. A day leaves the scene's own sky as it is.
+// unless something has changed it since. A day leaves the scene's own sky as it is, and so does
+// the low device tier (only the fog is set there).
 class LevelSky : public engine::Component {
  public:
   static void describe(engine::Describe<LevelSky>& d);
@@ -30,4 +31,5 @@ class LevelSky : public engine::Component {
   std::string found_sky_;
   glm::vec4 found_ambient_{0.0f};
   glm::vec2 found_fog_{0.0f};
+  bool set_light_ = false;  // sky and ambient set when switched on (not on the low tier)
 };

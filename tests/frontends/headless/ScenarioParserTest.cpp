@@ -61,6 +61,18 @@ TEST(ScenarioParserTest, LinesMeanWhatTheLanguageSays) {
   // Literals of expect: a quoted number is a text, true and false are flags.
   EXPECT_EQ(std::get<std::string>(one("expect scene == \"5\"").value), "5");
   EXPECT_EQ(std::get<bool>(one("expect quit == false").value), false);
+  // The forms added later: a wait on a condition, queries of any body's state, contacts by path.
+  const ScenarioCommand until = one("wait until position /Bus == (position A.b) 2.5");
+  EXPECT_EQ(until.words, std::vector<std::string>{"until"});
+  EXPECT_EQ(until.query->name, "position");
+  EXPECT_EQ(until.value_query->ref->text, "A.b");
+  EXPECT_EQ(until.numbers, std::vector<double>{2.5});
+  EXPECT_EQ(one("expect kinematic /Cars/Car == true").query->ref->text, "/Cars/Car");
+  EXPECT_FALSE(one("expect kinematic == true").query->ref);
+  EXPECT_EQ(one("expect rotation Gameplay1.drv_cam == \"0 0 0\"").query->ref->field, "drv_cam");
+  EXPECT_EQ(one("collide /Level/Rail0").ref->text, "/Level/Rail0");
+  EXPECT_EQ(one("enter Pick").words, std::vector<std::string>{"Pick"});
+  EXPECT_FALSE(one("enter Pick").ref);
   // The bounds themselves are allowed.
   EXPECT_EQ(one("wait 3600").numbers, std::vector<double>{3600});
   EXPECT_EQ(one("frames 216000").numbers, std::vector<double>{216000});
@@ -121,6 +133,11 @@ TEST(ScenarioParserTest, RefusesHostileLinesNamingTheLine) {
       {"pointer held", "usage: pointer down | pointer held DX | pointer up"},
       {"audio off", "usage: audio on"},
       {"wiat 3", "unknown command \"wiat\""},
+      {"wait until speed > 5", "usage: wait until QUERY OP VALUE MAX_SECONDS"},
+      {"wait until speed >> 5 2", "unknown operator \">>\""},
+      {"wait until speed > 5 1e7", "out of range for wait"},
+      {"wait until speed > 5 nan", "not a finite number"},
+      {"wait until speed > 5 6 7", "unexpected \"6\" after the value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 80));
