@@ -7,6 +7,7 @@
 #include "driving/BusWheels.h"
 #include "driving/EngineSound.h"
 #include "driving/StuckRescue.h"
+#include "driving/Street.h"
 #include "driving/TiltFallback.h"
 #include "driving/TiltSensor.h"
 #include "engine/Engine.h"
@@ -109,6 +110,7 @@ void register_driving_components() {
   register_component<driving::BusLamps>("BusLamps");
   register_component<driving::BusWheels>("BusWheels");
   register_component<driving::TiltFallback>("TiltFallback");
+  register_component<driving::Street>("Street");
 }
 
 }  // namespace engine

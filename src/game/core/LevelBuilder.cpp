@@ -239,6 +239,7 @@ class Builder {
     if (!starts.empty()) kids.push_back(group("Starts", starts));
     if (!spots.empty()) kids.push_back(group("Spots", spots));
     if (!placed.empty()) kids.push_back(group("Placed", placed));
+    if (!roads_.empty()) kids.push_back(group("Streets", streets()));
     if (!ways.empty()) kids.push_back(group("Waypoints", ways));
     out["children"] = std::move(kids);
     if (!sky_.empty() || fog_.is_array()) {
@@ -543,6 +544,20 @@ class Builder {
     json comps = json::array({renderer("box", mat, vec3(width, height, len))});
     if (solid) comps.push_back(collider(vec3(width, height, len), vec3(0, 0, 0), false));
     return piece(name, (a + b) * 0.5, y, heading_of(b - a), std::move(comps));
+  }
+
+  // Each road as one street, for what moves along it: its centre line and widths.
+  json streets() {
+    json out = json::array();
+    for (std::size_t k = 0; k < roads_.size(); ++k) {
+      const Road& r = roads_[k];
+      json pts = json::array();
+      for (const V2& p : r.pts) pts.push_back(vec3(p.x, 0, p.z));
+      out.push_back({{"name", "Street" + std::to_string(k)},
+                     {"components", json::array({{{"type", "Street"}, {"points", pts}, {"width", r.width},
+                                                  {"pavement", r.pavement}, {"kerb", r.kerb}}})}});
+    }
+    return out;
   }
 
   json road_pieces() {

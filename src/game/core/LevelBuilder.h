@@ -43,6 +43,8 @@
 //                of the centre line, swung wide where a tight turn would put a bus off the road;
 //                a turn swung wide also gets "Bend<i>From" and "Bend<i>Back", 12 m before and after
 //                it in the lane, where its straights have room.
+//   (every road also becomes a "Street" in the group "Streets": its centre line and widths, for
+//   the traffic that drives its lanes and the people who walk its pavements)
 //   "waypoints"  list of empty markers {"name", place}: points to drive through (around road works,
 //                to a stopping place). Neither list claims ground; both go in the group "Waypoints".
 //
