@@ -8,6 +8,8 @@
 #include "driving/EngineSound.h"
 #include "driving/StuckRescue.h"
 #include "driving/Street.h"
+#include "driving/TrafficDriver.h"
+#include "driving/TrafficFlow.h"
 #include "driving/TiltFallback.h"
 #include "driving/TiltSensor.h"
 #include "engine/Engine.h"
@@ -111,6 +113,8 @@ void register_driving_components() {
   register_component<driving::BusWheels>("BusWheels");
   register_component<driving::TiltFallback>("TiltFallback");
   register_component<driving::Street>("Street");
+  register_component<driving::TrafficDriver>("TrafficDriver");
+  register_component<driving::TrafficFlow>("TrafficFlow");
 }
 
 }  // namespace engine

@@ -63,6 +63,8 @@ class VehicleController : public engine::Component {
   // Current speed in km/h (forward positive): measured, or what a scenario told it to report.
   float current_speed() const;
   std::optional<float> reported_speed;
+  // What a driver other than the player asks of this vehicle (a traffic car's); the player's bus ignores it.
+  DriveInput driven;
   bool grounded() const { return grounded_; }
   float steer_angle() const { return steer_angle_; }  // degrees, for wheel visuals
   // Degrees the front wheels turn at full steer at `speed` m/s: less at speed, so a bus cannot be thrown over.

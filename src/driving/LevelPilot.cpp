@@ -23,6 +23,9 @@ constexpr float pinned_after = 1.0f;   // s pushing without moving before backin
 constexpr float back_for = 2.5f;       // s of backing off
 constexpr float jump = 8.0f;           // m in one step: the game placed the bus
 constexpr float probe_step = 6.0f;     // m between the points of the look down the way
+constexpr float give_room_after = 3.0f;   // s stood nose to nose before backing off a little
+constexpr float give_room_within = 10.0f; // m: that near
+constexpr float give_room_for = 1.5f;     // s of backing off
 constexpr float bus_half_width = 1.4f;  // m either side of where the bus is that must be clear
 constexpr float anticipation = 0.5f;   // of its late view a human makes up by reckoning
 constexpr float human_aim = 1.8f;      // a person looks further down the road than a step ahead
@@ -184,7 +187,10 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
         const float lateral = across + shift;
         const glm::vec3 lift(0.0f, ground + height, 0.0f);
         const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
-        if (hit && in_the_way(hit->object)) return true;
+        if (hit && in_the_way(hit->object)) {
+          nearest_block_ = glm::length(flat(hit->point - bus.position()));
+          return true;
+        }
       }
     a = b;
   }
@@ -220,8 +226,16 @@ DriveInput LevelPilot::decide(engine::Scene& scene, const engine::GameObject& bu
   if (blocked(scene, bus, state)) {
     doing_ = "waiting for the way to clear";
     pinned_ = 0.0f;
+    // Stood nose to nose with something that waits too (a car coming the other way that the
+    // bus is holding still): back off a little, as a driver gives room.
+    waited_ = kmh < still ? waited_ + dt : 0.0f;
+    if (waited_ > give_room_after && nearest_block_ < give_room_within) {
+      waited_ = 0.0f;
+      backing_ = give_room_for;
+    }
     return {0.0f, kmh > still ? 1.0f : 0.0f, in.steer};
   }
+  waited_ = 0.0f;
   // Wandered off its line (a person now and then does), what stands in front of the bus itself
   // counts too: it brakes for it as for anything in its way.
   if (const float shift = off_line(bus, state); std::fabs(shift) > 0.8f && blocked(scene, bus, state, shift, bus_half_width)) {

@@ -85,6 +85,8 @@ class LevelPilot {
   float focus_ = 0.0f;          // s left keeping to the lane's middle, past something close to its way
   int rescues_ = 0;
   float lateral_error_ = 0.0f;
+  float waited_ = 0.0f;          // s stood waiting for the way to clear
+  mutable float nearest_block_ = 1e9f;  // m to what the last look found in the way
   Autopilot autopilot_;
   std::vector<Mark> route_;  // what is left after the current leg
   bool planned_ = false;

@@ -2,6 +2,7 @@
 #include "driving/Street.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "engine/data/Describe.h"
@@ -18,7 +19,8 @@ void Street::describe(engine::Describe<Street>& d) {
   d.field("points", &Street::points)
       .field("width", &Street::width)
       .field("pavement", &Street::pavement)
-      .field("kerb", &Street::kerb);
+      .field("kerb", &Street::kerb)
+      .field("speed", &Street::speed);
 }
 
 Street::Street() { g_all.push_back(this); }
@@ -51,6 +53,20 @@ glm::vec3 Street::at(float s, float right, glm::vec3* way) const {
     run += len;
   }
   return origin + points[points.size() - 1];
+}
+
+float Street::bend_ahead(float s, int way, float within, float turn) const {
+  float run = 0.0f, best = -1.0f;
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const glm::vec3 a = flat(points[i - 1]), b = flat(points[i]), c = flat(points[i + 1]);
+    run += glm::length(b - a);
+    const float ahead = (run - s) * static_cast<float>(way);
+    if (ahead < 0.0f || ahead > within) continue;
+    const glm::vec3 d1 = glm::normalize(b - a), d2 = glm::normalize(c - b);
+    if (std::acos(std::clamp(glm::dot(d1, d2), -1.0f, 1.0f)) < turn) continue;
+    if (best < 0.0f || ahead < best) best = ahead;
+  }
+  return best;
 }
 
 float Street::along(const glm::vec3& p, float* right) const {

@@ -28,6 +28,7 @@ class Street : public engine::Component {
   float width = 9.0f;               // m of road between the kerbs
   float pavement = 3.0f;            // m of pavement each side
   bool kerb = true;
+  float speed = 10.0f;              // m/s the traffic drives it at
 
   float length() const;
   // The point `s` metres along the centre line (clamped to its ends), `right` metres to its right,
@@ -35,6 +36,9 @@ class Street : public engine::Component {
   glm::vec3 at(float s, float right, glm::vec3* way = nullptr) const;
   // Metres along the line to the point of it nearest `p`, and how far right of it `p` lies.
   float along(const glm::vec3& p, float* right = nullptr) const;
+  // The nearest bend (a point where the line turns by over `turn` radians) within `within` metres
+  // ahead of `s` going `way`: its distance along the line, or a negative number when there is none.
+  float bend_ahead(float s, int way, float within, float turn = 0.4f) const;
   // The middle of the lane that runs `way` (+1 or -1), right of its own direction.
   float lane_offset() const { return width * 0.25f; }
   // The middle of the pavement, either side (its sign picks the side).

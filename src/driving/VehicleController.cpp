@@ -72,7 +72,8 @@ float VehicleController::yaw_inertia(const engine::RigidBody& body) const {
 }
 
 DriveInput VehicleController::player_input(float dt) {
-  if (object().tag != "Player" || !controls_live()) {
+  if (object().tag != "Player") return driven;
+  if (!controls_live()) {
     keys_.reset();  // the wheel is straight when the controls come back
     return {};
   }

@@ -350,8 +350,13 @@ std::vector<Art> icons() {
   add("check", [](vec2 p) { return stroke(p, {{30, 66}, {54, 90}, {100, 40}}, 10); });
   add("close", [](vec2 p) { return std::min(stroke(p, {{38, 38}, {90, 90}}, 10), stroke(p, {{90, 38}, {38, 90}}, 10)); });
   add("camera", [](vec2 p) {
-    const float body = std::min(box(p, {64, 72}, {46, 30}, 10), box(p, {48, 40}, {16, 8}, 4));
-    return std::min(std::max(body, -circle(p, {64, 72}, 21)), circle(p, {64, 72}, 13));
+    // Switch view: a film camera under an arrow that swings round it.
+    const float body = std::min(box(p, {54, 88}, {32, 21}, 7), polygon(p, {{84, 82}, {110, 68}, {110, 108}, {84, 94}}) - 2);
+    const vec2 c(64, 86);
+    const float a = 330.0f * kPi / 180.0f;
+    const vec2 end = c + 50.0f * vec2(std::cos(a), std::sin(a));
+    const vec2 dir(-std::sin(a), std::cos(a));
+    return std::min(body, std::min(arc(p, c, 50, 205, 322) - 6, triangle_arrow(p, end + dir * 16.0f, dir, 26, 17) - 1));
   });
   add("lock", [](vec2 p) {
     const float shackle = std::min(arc(p, {64, 52}, 22, 180, 360), std::min(segment(p, {42, 52}, {42, 66}), segment(p, {86, 52}, {86, 66}))) - 8;
@@ -395,16 +400,17 @@ std::vector<Art> icons() {
     return std::max(body, -std::min(cross, keys));
   });
   add("person", [](vec2 p) { return std::min(circle(p, {64, 34}, 17), box(p, {64, 92}, {30, 34}, 18)); });
-  add("gas", [](vec2 p) {
-    float grooves = 1e9f;
-    for (float y : {38.0f, 54.0f, 70.0f, 86.0f}) grooves = std::min(grooves, box(p, {64, y}, {15, 3}, 2));
-    return std::max(box(p, {64, 62}, {26, 46}, 10), -grooves);
-  });
-  add("brake", [](vec2 p) {
-    float grooves = 1e9f;
-    for (float y : {50.0f, 64.0f, 78.0f}) grooves = std::min(grooves, box(p, {64, y}, {28, 3}, 2));
-    return std::max(box(p, {64, 64}, {42, 30}, 10), -grooves);
-  });
+  // Pedals hang from a bent arm on a pivot: the accelerator tall and narrow, the brake wide, both ribbed.
+  auto pedal = [](vec2 p, vec2 half, float top) {
+    const vec2 q = rotate(p - vec2(60, top + half.y), 10.0f);
+    float ribs = 1e9f;
+    for (float y = -half.y + 16.0f; y < half.y - 10.0f; y += 15.0f) ribs = std::min(ribs, box(q, {0, y}, {half.x - 10, 2.5f}, 1.5f));
+    const float pad = std::max(box(q, {0, 0}, half, 8), -ribs);
+    const float arm = std::min(stroke(p, {{96, 14}, {90, top - 8}, {64, top + 4}}, 6), circle(p, {96, 14}, 9));
+    return std::min(pad, arm);
+  };
+  add("gas", [pedal](vec2 p) { return pedal(p, {20, 38}, 40); });
+  add("brake", [pedal](vec2 p) { return pedal(p, {38, 26}, 52); });
   // The coin is in colour: gold with the logo's B.
   {
     Canvas cv(128, 128, 128.0f);

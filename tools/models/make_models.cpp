@@ -45,6 +45,73 @@ TextureDef body_paint(const std::string& name, glm::vec3 base) {
   });
 }
 
+// A 3x5 pixel font for the route signs and number plates: each glyph is five rows of three bits.
+struct Glyph {
+  char c;
+  std::uint16_t rows[5];
+};
+constexpr Glyph kFont[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 2, 2, 2}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
+    {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'G', {3, 4, 5, 5, 3}},
+    {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
+    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}},
+    {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}},
+    {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}}, {'Y', {5, 5, 2, 2, 2}}, {'-', {0, 0, 7, 0, 0}},
+};
+
+// Whether font pixel (gx, gy) of `text`, drawn from its top left with one blank column between
+// glyphs, is set.
+bool text_pixel(const std::string& text, int gx, int gy) {
+  if (gx < 0 || gy < 0 || gy >= 5) return false;
+  const std::size_t i = static_cast<std::size_t>(gx / 4);
+  if (i >= text.size() || gx % 4 == 3) return false;
+  for (const Glyph& g : kFont)
+    if (g.c == text[i]) return (g.rows[gy] >> (2 - gx % 4)) & 1;
+  return false;
+}
+
+// The rear and front signs and the plate share one texture: the route sign's amber dots on black in
+// rows 0-23, the white plate with black letters in rows 24-39 of the left half.
+constexpr int kDecalW = 128, kDecalH = 64;
+constexpr glm::vec4 kSignUv{0.0f, 0.0f, 1.0f, 24.0f / kDecalH};  // u0, v0 (top), u1, v1 (bottom)
+constexpr glm::vec4 kPlateUv{0.0f, 24.0f / kDecalH, 0.5f, 40.0f / kDecalH};
+
+TextureDef bus_decals(const std::string& name, const std::string& route, const std::string& plate) {
+  const int sign_cols = static_cast<int>(route.size()) * 4 - 1;
+  const int plate_cols = static_cast<int>(plate.size()) * 4 - 1;
+  return texture(name, kDecalW, kDecalH, [&](int x, int y) {
+    if (y < 24) {
+      // Each font pixel a dot of 3x3 texels, lit at its centre like an LED.
+      const int gx = (x - (kDecalW - sign_cols * 3) / 2), gy = y - 5;
+      const int fx = gx < 0 ? -1 : gx / 3, fy = gy < 0 ? -1 : gy / 3;
+      if (text_pixel(route, fx, fy)) {
+        const bool centre = gx % 3 == 1 && gy % 3 == 1;
+        return centre ? rgb(1.0f, 0.78f, 0.2f) : rgb(0.85f, 0.5f, 0.08f);
+      }
+      return (x % 3 == 1 && y % 3 == 1) ? rgb(0.12f, 0.08f, 0.04f) : rgb(0.03f, 0.03f, 0.03f);
+    }
+    if (y < 40 && x < 64) {
+      const int px = x, py = y - 24;
+      if (px < 1 || px > 62 || py < 1 || py > 14) return rgb(0.1f, 0.1f, 0.1f);
+      const int gx = (px - (64 - plate_cols * 2) / 2), gy = py - 3;
+      const bool ink = gx >= 0 && gy >= 0 && text_pixel(plate, gx / 2, gy / 2);
+      return ink ? rgb(0.08f, 0.08f, 0.1f) : rgb(0.95f, 0.95f, 0.92f);
+    }
+    return rgb(0.03f, 0.03f, 0.03f);
+  });
+}
+
+// A flat decal looking down +z (`facing` 1) or -z (-1) centred at `c`, showing the texture
+// rectangle `uv` the right way up (glTF's v runs down the image).
+void decal(MeshBuilder& b, int material, glm::vec3 c, glm::vec2 size, float facing, glm::vec4 uv) {
+  const float hx = -size.x * 0.5f * facing, hy = size.y * 0.5f;
+  // The view shows +x to the right of an eye looking down +z: u runs from b's side to a's.
+  b.quad(material, {c.x + hx, c.y - hy, c.z}, {c.x - hx, c.y - hy, c.z}, {c.x - hx, c.y + hy, c.z},
+         {c.x + hx, c.y + hy, c.z}, {uv.z, uv.w}, {uv.x, uv.y});
+}
+
 struct BusSpec {
   std::string name;
   glm::vec3 paint, stripe;
@@ -55,6 +122,7 @@ struct BusSpec {
   bool hood = false;         // a bonneted minibus
   bool double_deck = false;  // a second row of windows
   bool roof_box = false;     // a coach's air-conditioning box
+  std::string route = "", plate = "";  // the route sign's words and the number plate
 };
 
 // A seated figure for the driver and passengers visible through the windows (not skinned).
@@ -72,7 +140,8 @@ Document make_bus(const BusSpec& s) {
   const int paint = d.material({"Paint", rgb(1, 1, 1), paint_tex});
   const int stripe = d.material({"Stripe", glm::vec4(s.stripe, 1.0f)});
   const int dark = d.material({"Trim", rgb(0.07f, 0.07f, 0.08f)});
-  const int glass = d.material({"Glass", rgb(0.3f, 0.42f, 0.5f, 0.42f), -1, false, 0.1f});
+  // Dark, so the saloon behind it shows as a hint and its lights as a glow, not the paint behind.
+  const int glass = d.material({"Glass", rgb(0.08f, 0.12f, 0.16f, 0.55f), -1, false, 0.1f});
   const int interior = d.material({"Interior", rgb(0.32f, 0.33f, 0.36f)});
   const int seat = d.material({"Seat", rgb(0.18f, 0.28f, 0.55f)});
   const int lamp = d.material({"Headlamp", rgb(1.0f, 0.96f, 0.78f), -1, true});
@@ -82,6 +151,12 @@ Document make_bus(const BusSpec& s) {
   const int skin = d.material({"Skin", rgb(0.8f, 0.62f, 0.48f)});
   const int shirt = d.material({"DriverShirt", rgb(0.25f, 0.35f, 0.55f)});
   const int trousers = d.material({"DriverTrousers", rgb(0.15f, 0.16f, 0.2f)});
+  const int decal_tex = static_cast<int>(d.textures.size());
+  d.textures.push_back(bus_decals(s.name + "Signs", s.route, s.plate));
+  const int sign = d.material({"RouteSign", rgb(1, 1, 1), decal_tex, true});
+  const int plate = d.material({"Plate", rgb(1, 1, 1), decal_tex});
+  const int cabin_light = d.material({"CabinLight", rgb(1.0f, 0.95f, 0.82f), -1, true});
+  const int lens = d.material({"LampLens", rgb(0.82f, 0.82f, 0.78f), -1, false, 0.2f});
 
   const int mesh = d.mesh(s.name);
   MeshBuilder& b = d.meshes[mesh].builder;
@@ -107,10 +182,14 @@ Document make_bus(const BusSpec& s) {
       b.box(paint, {-hw + 0.02f, (y0 + y1) * 0.5f, z}, {0.06f, h, 0.12f}, 0.25f);
     }
     b.box(front_glass ? glass : paint, {0, (y0 + y1) * 0.5f, z1 - 0.02f}, {s.width - 0.12f, h, 0.03f}, 0.25f);
-    b.box(glass, {0, (y0 + y1) * 0.5f, z0 + 0.02f}, {s.width - 0.3f, h * 0.8f, 0.03f});
     b.box(paint, {hw - 0.08f, (y0 + y1) * 0.5f, z1 - 0.05f}, {0.16f, h, 0.1f}, 0.25f);
     b.box(paint, {-hw + 0.08f, (y0 + y1) * 0.5f, z1 - 0.05f}, {0.16f, h, 0.1f}, 0.25f);
-    b.box(paint, {0, (y0 + y1) * 0.5f, z0 + 0.05f}, {s.width, h, 0.06f}, 0.25f);
+    // The rear window sits in a frame, set back, so the back row and the ceiling lights show through.
+    const float frame = 0.14f, mid = (y0 + y1) * 0.5f;
+    b.box(glass, {0, mid, z0 + 0.07f}, {s.width - 2 * frame, h - 0.08f, 0.02f});
+    for (float x : {hw - frame * 0.5f, -hw + frame * 0.5f}) b.box(paint, {x, mid, z0 + 0.07f}, {frame, h, 0.1f}, 0.25f);
+    for (float y : {y0 + 0.02f, y1 - 0.02f}) b.box(paint, {0, y, z0 + 0.07f}, {s.width - 2 * frame, 0.04f, 0.1f}, 0.25f);
+    for (float x : {-hw + 0.55f, hw - 0.55f}) b.box(cabin_light, {x, y1 - 0.03f, s.z_center}, {0.1f, 0.03f, s.length - 1.4f});
   };
   float top = s.roof;
   if (s.double_deck) {
@@ -142,6 +221,11 @@ Document make_bus(const BusSpec& s) {
       b.box(seat, {x, s.floor + 0.8f, z - 0.2f}, {0.8f, 0.6f, 0.08f});
     }
   }
+  // The lower body is solid: the windows look down onto its top, which reads as the saloon's floor.
+  b.box(interior, {0, s.belt + 0.006f, s.z_center}, {s.width - 0.08f, 0.012f, s.length - 0.3f});
+  // The back row across the saloon, seen through the rear window.
+  b.box(seat, {0, s.floor + 0.5f, z0 + 0.38f}, {s.width - 0.3f, 0.14f, 0.4f});
+  b.box(seat, {0, s.floor + 0.85f, z0 + 0.2f}, {s.width - 0.3f, 0.55f, 0.1f});
   const glm::vec3 driver{-hw + 0.6f, s.floor + 0.35f, z1 - 1.2f};
   b.box(seat, driver + glm::vec3(0, 0.1f, 0), {0.5f, 0.12f, 0.5f});
   b.box(seat, driver + glm::vec3(0, 0.5f, -0.25f), {0.5f, 0.7f, 0.08f});
@@ -154,16 +238,33 @@ Document make_bus(const BusSpec& s) {
   for (float x : {-hw + 0.3f, hw - 0.3f}) {
     b.box(lamp, {x, lamp_y, front + 0.01f}, {0.36f, 0.2f, 0.04f});
     b.box(amber, {x + (x < 0 ? 0.28f : -0.28f), lamp_y, front + 0.01f}, {0.14f, 0.12f, 0.04f});
+    // The rear cluster in a dark housing: tail, indicator above, reversing lamp inboard, where the
+    // bus's switched lamps (buses.json) light over them.
+    const float in = x < 0 ? 1.0f : -1.0f;
+    b.box(dark, {x + in * 0.1f, 1.08f, z0 - 0.005f}, {0.64f, 0.7f, 0.03f});
     b.box(tail, {x, 0.95f, z0 - 0.01f}, {0.3f, 0.3f, 0.04f});
     b.box(amber, {x, 1.3f, z0 - 0.01f}, {0.2f, 0.14f, 0.04f});
+    b.box(lens, {x + in * 0.32f, 0.95f, z0 - 0.01f}, {0.14f, 0.14f, 0.04f});
+    b.box(tail, {x - in * 0.12f, 0.58f, z0 - 0.152f}, {0.14f, 0.06f, 0.01f});  // reflector on the bumper
     const float mx = x < 0 ? -hw - 0.3f : hw + 0.3f;
     b.box(dark, {(x < 0 ? -hw - 0.15f : hw + 0.15f), s.belt + 0.5f, front - 0.05f}, {0.3f, 0.05f, 0.05f});
     b.box(dark, {mx, s.belt + 0.35f, front - 0.05f}, {0.08f, 0.4f, 0.22f});
   }
   b.box(dark, {0, 0.62f, front + 0.06f}, {s.width, 0.26f, 0.14f});  // bumper
-  b.box(dark, {0, 0.62f, z0 - 0.06f}, {s.width, 0.26f, 0.14f});
-  // Destination sign above the windscreen.
-  if (!s.hood) b.box(amber, {0, s.roof - 0.16f, z1 + 0.01f}, {s.width * 0.6f, 0.18f, 0.03f});
+  b.box(dark, {0, 0.6f, z0 - 0.07f}, {s.width + 0.04f, 0.3f, 0.16f});
+  b.box(chrome, {0, 0.73f, z0 - 0.152f}, {s.width - 0.4f, 0.025f, 0.01f});
+  // The engine's grille and the number plates, in a dark surround.
+  for (int i = 0; i < 4; ++i) b.box(dark, {0, 1.02f + 0.07f * i, z0 - 0.012f}, {2.0f * (hw - 0.8f), 0.035f, 0.025f});
+  b.box(dark, {0, 0.86f, z0}, {0.58f, 0.18f, 0.02f});
+  decal(b, plate, {0, 0.86f, z0 - 0.012f}, {0.52f, 0.13f}, -1.0f, kPlateUv);
+  decal(b, plate, {0, 0.62f, front + 0.132f}, {0.52f, 0.13f}, 1.0f, kPlateUv);
+  // Route signs on the roof's ends, lit.
+  const float sign_h = s.roof - top - 0.08f, sign_w = sign_h * kDecalW / 24.0f;
+  const float sign_y = (top + s.roof) * 0.5f - 0.01f;
+  b.box(dark, {0, sign_y, z0}, {sign_w + 0.06f, sign_h + 0.04f, 0.014f});
+  decal(b, sign, {0, sign_y, z0 - 0.009f}, {sign_w, sign_h}, -1.0f, kSignUv);
+  b.box(dark, {0, sign_y, z1}, {sign_w + 0.06f, sign_h + 0.04f, 0.014f});
+  decal(b, sign, {0, sign_y, z1 + 0.009f}, {sign_w, sign_h}, 1.0f, kSignUv);
 
   // Wheel arches, dark, so the wheels sit in the body.
   for (float z : {s.wheel_z_front, s.wheel_z_rear})
@@ -393,11 +494,11 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     fs::create_directories(out);
     const BusSpec buses[] = {
-        {"Bus0", {0.95f, 0.75f, 0.1f}, {0.95f, 0.95f, 0.95f}, 10.0f, 0.0f, 2.5f, 0.75f, 1.55f, 3.0f, 3.7f, 2.8f, -2.8f, 1.13f},
-        {"Bus1", {0.98f, 0.6f, 0.05f}, {0.06f, 0.06f, 0.07f}, 7.6f, -0.7f, 2.4f, 0.75f, 1.55f, 2.75f, 2.4f, 2.3f, -2.9f, 1.08f, true},
-        {"Bus2", {0.15f, 0.35f, 0.8f}, {0.75f, 0.77f, 0.8f}, 12.0f, 0.0f, 2.55f, 1.05f, 1.8f, 3.35f, 4.7f, 3.4f, -3.4f, 1.155f, false, false, true},
-        {"Bus3", {0.8f, 0.1f, 0.1f}, {0.95f, 0.9f, 0.75f}, 10.0f, 0.0f, 2.5f, 0.75f, 1.45f, 4.25f, 3.7f, 2.9f, -2.9f, 1.13f, false, true},
-        {"Bus4", {0.2f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f}, 11.0f, 0.0f, 2.5f, 0.75f, 1.55f, 3.0f, 4.2f, 3.1f, -3.1f, 1.13f},
+        {"Bus0", {0.95f, 0.75f, 0.1f}, {0.95f, 0.95f, 0.95f}, 10.0f, 0.0f, 2.5f, 0.75f, 1.55f, 3.0f, 3.7f, 2.8f, -2.8f, 1.13f, false, false, false, "12 CENTRAL", "BL-012"},
+        {"Bus1", {0.98f, 0.6f, 0.05f}, {0.06f, 0.06f, 0.07f}, 7.6f, -0.7f, 2.4f, 0.75f, 1.55f, 2.75f, 2.4f, 2.3f, -2.9f, 1.08f, true, false, false, "7 HILLS", "BL-207"},
+        {"Bus2", {0.15f, 0.35f, 0.8f}, {0.75f, 0.77f, 0.8f}, 12.0f, 0.0f, 2.55f, 1.05f, 1.8f, 3.35f, 4.7f, 3.4f, -3.4f, 1.155f, false, false, true, "X9 AIRPORT", "BL-900"},
+        {"Bus3", {0.8f, 0.1f, 0.1f}, {0.95f, 0.9f, 0.75f}, 10.0f, 0.0f, 2.5f, 0.75f, 1.45f, 4.25f, 3.7f, 2.9f, -2.9f, 1.13f, false, true, false, "24 MARKET", "BL-324"},
+        {"Bus4", {0.2f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f}, 11.0f, 0.0f, 2.5f, 0.75f, 1.55f, 3.0f, 4.2f, 3.1f, -3.1f, 1.13f, false, false, false, "5 STATION", "BL-405"},
     };
     for (const auto& s : buses) write_glb(make_bus(s), out / (s.name + ".glb"));
     write_glb(make_wheel(false), out / "BusWheel.glb");

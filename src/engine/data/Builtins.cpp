@@ -66,7 +66,7 @@ void Camera::describe(Describe<Camera>& d) {
 
 void Renderer::describe(Describe<Renderer>& d) {
   d.field("shape", &Renderer::shape).field("material", &Renderer::material).field("size", &Renderer::size);
-  d.field("model", &Renderer::model);
+  d.field("model", &Renderer::model).field("tiling", &Renderer::texture_tiling);
 }
 
 void ModelAnimator::describe(Describe<ModelAnimator>& d) {
@@ -92,7 +92,7 @@ void UiRect::describe(Describe<UiRect>& d) {
 
 void Image::describe(Describe<Image>& d) {
   d.field("color", &Image::color).field("texture", &Image::texture).field("filled", &Image::filled);
-  d.field("fill", &Image::fill_);
+  d.field("fill", &Image::fill_).field("backdrop", &Image::backdrop);
 }
 
 void Text::describe(Describe<Text>& d) {

@@ -48,6 +48,9 @@ class Renderer : public Component {
   // What it draws with: its own copy once it has one, else the scene's shared material.
   const Material& material_in_use() const;
   glm::vec2 texture_offset{0.0f};
+  // Repeats of the texture across each face, so a wall's windows keep their size whatever its
+  // size; 0: the material's own.
+  glm::vec2 texture_tiling{0.0f};
   // The clip player on this object, if any; set when it starts.
   const ModelAnimator* animator() const { return animator_; }
 

@@ -69,6 +69,7 @@ class Scene {
   std::string sky;  // the sky material's name
   glm::vec4 ambient{0.6f, 0.6f, 0.6f, 1.0f};
   glm::vec2 fog{0.0f};  // where fog starts and is thick, in metres; 0: set by the camera's far clip
+  std::string backdrop;  // the far land drawn round the horizon (mountains, dunes...); "" for none
 
   Scheduler& scheduler() { return scheduler_; }
   PhysicsWorld& physics() { return *physics_; }

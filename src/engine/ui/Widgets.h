@@ -34,6 +34,8 @@ class Image : public Component {
   glm::vec4 color{1.0f};
   std::string texture;
   bool filled = false;  // draws only `fill` of its width, from the left
+  // A dialog's card: this colour over the whole window behind it, taking every click it does not.
+  glm::vec4 backdrop{0.0f};
   float fill() const { return fill_; }
   void set_fill(float f);
 

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "driving/Driving.h"
 #include "driving/LevelPilot.h"
+#include "driving/TrafficDriver.h"
 #include "driving/TiltSensor.h"
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
@@ -29,6 +31,7 @@ namespace headless {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+constexpr float kMetWithin = 15.0f;  // m: a moving car this near the bus is one it met
 
 struct Mode {
   const char* name;        // as the command line and the report write it
@@ -209,6 +212,7 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     engine::Engine eng(cfg);
     set_static(mode.level_no, level);
     set_static("Mainmenu.camfar", opt.tier);
+    eng.platform().set_quality_level(opt.tier);  // as the device-tier rule pairs them
     eng.load_now(mode.scene);
     // Each level its own seed, so `--level N` plays a level exactly as a whole run does.
     const std::uint32_t seed = opt.seed * 1000003u + static_cast<std::uint32_t>((&mode - kModes) * 100 + level);
@@ -218,6 +222,9 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     std::string camera_fault, traffic_fault;
     CameraCheck camera_check;
     long touching_frames = 0;
+    // The moving cars that came near the bus: passed, followed, met in the other lane or held up.
+    std::vector<engine::ObjectId> met;
+    bool traffic_drives = false;
     // Pushing on the gas without getting anywhere, outside a stop: what a player calls being stuck.
     long stall_frames = 0, longest_stall = 0;
     // BUSLINE_AUTOPLAY_TRACE=1 prints the bus twice a second on stderr, to see how a level went.
@@ -240,6 +247,23 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
         if (touching && !was_touching) ++touches;
         was_touching = touching;
       }
+      if (bus && frames % 10 == 0)
+        for (const driving::TrafficDriver* d : driving::TrafficDriver::all()) {
+          if (!d->is_live()) continue;
+          traffic_drives = true;
+          const engine::ObjectId id = d->object().id();
+          if ((d->moving() || d->held_up()) && glm::length(d->object().position() - bus->position()) < kMetWithin &&
+              std::find(met.begin(), met.end(), id) == met.end())
+            met.push_back(id);
+        }
+      if (trace && frames % 120 == 0)
+        for (const driving::TrafficDriver* d : driving::TrafficDriver::all()) {
+          if (!d->is_live()) continue;
+          const glm::vec3 p = d->object().position();
+          const auto* vc = d->object().get<driving::VehicleController>();
+          std::fprintf(stderr, "         car %7.1f %6.1f %7.1f  %5.1f km/h  way %+d%s\n", p.x, p.y, p.z,
+                       vc ? vc->current_speed() : 0.0f, d->way, d->held_up() ? "  held up" : "");
+        }
       if (trace && frames % 30 == 0) {
         const auto& k = driving::DriveKeys::held;
         const glm::vec3 p = bus ? bus->position() : glm::vec3(0.0f);
@@ -267,8 +291,14 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
     if (camera_fault.empty()) camera_fault = traffic_fault;
     const int rescues = pilot.rescues();
     const double stall = longest_stall * kFrame;
-    char clean[64];
+    char clean[96];
     std::snprintf(clean, sizeof clean, ", %d rescue%s, longest stall %.1f s", rescues, rescues == 1 ? "" : "s", stall);
+    if (traffic_drives) {
+      char cars[32];
+      std::snprintf(cars, sizeof cars, ", %zu car%s met", met.size(), met.size() == 1 ? "" : "s");
+      std::strncat(clean, cars, sizeof clean - std::strlen(clean) - 1);
+    }
+    if (camera_fault.empty() && traffic_drives && met.empty()) camera_fault = "it met no moving car";
     if (camera_fault.empty() && rescues > 0) camera_fault = "it needed the rescue";
     if (camera_fault.empty() && stall > 2.0) camera_fault = "it stalled with the gas held";
     if (out.completed && camera_fault.empty()) {

@@ -123,7 +123,8 @@ ScenarioQuery query(Cursor& c) {
   const ScenarioToken& head = c.next("a query");
   ScenarioQuery q;
   q.name = head.text;
-  if (q.name == "position" || q.name == "kinematic" || q.name == "centerofmass" || q.name == "rotation") {
+  if (q.name == "position" || q.name == "kinematic" || q.name == "centerofmass" || q.name == "rotation" ||
+      q.name == "speed") {
     // Of the spawned vehicle, or of the object a reference that follows names.
     if (has_ref(c)) q.ref = ScenarioParser::reference(c.next("a reference").text);
   } else if (kPlainQueries.count(q.name)) {

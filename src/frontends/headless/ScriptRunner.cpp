@@ -595,6 +595,12 @@ class Run {
     if (q == "rotation") return rotation_text(query.ref ? ref() : vehicle());
     if (q == "topspeed")
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").top_speed);
+    if (q == "speed" && query.ref) {
+      // Another vehicle's, forward positive, or any body's speed.
+      GameObject& o = ref();
+      if (auto* vc = o.get<driving::VehicleController>()) return static_cast<double>(vc->current_speed());
+      return static_cast<double>(glm::length(component_on<engine::RigidBody>(o, "rigid body").velocity()) * 3.6f);
+    }
     if (q == "speed")
       return static_cast<double>(component_on<driving::VehicleController>(vehicle(), "driving controller").current_speed());
     if (q == "door") return door_of(vehicle());

@@ -89,7 +89,7 @@ const std::vector<DrawBatcher::Run>& DrawBatcher::plan(const std::vector<DrawIte
       for (const DrawItem* d : g.members) {
         const MeshData& m = *d->mesh->cpu;
         const glm::mat3 normal = glm::inverseTranspose(glm::mat3(d->model));
-        const glm::vec2 tiling = d->material->tiling;
+        const glm::vec2 tiling = d->tiling.x > 0.0f ? d->tiling : d->material->tiling;
         for (std::size_t v = 0; v + kStride <= m.vertices.size(); v += kStride) {
           const float* s = &m.vertices[v];
           const glm::vec4 p = d->model * glm::vec4(s[0], s[1], s[2], 1.0f);

@@ -38,6 +38,7 @@ struct DrawItem {
   // A see-through patch laid on the ground (a vehicle's soft shadow): drawn before the other
   // see-through things, which all stand above the ground it lies on.
   bool ground_patch = false;
+  glm::vec2 tiling{0.0f};  // the renderer's own repeats of the texture; 0: the material's
 };
 
 // The planes of the view volume, each (normal, distance) with the normal pointing inwards.

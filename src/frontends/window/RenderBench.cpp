@@ -280,9 +280,9 @@ int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
     phase_end(0);
     const bool covered = opaque_cover(layout, dw, dh) >= 0;
     renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, covered, view_tint_color(layout, dw, dh),
-                  [&] { painter.prepare(layout, pointer, eng.adverts(), dw, dh, frame, renderer.tinted()); });
+                  [&] { painter.prepare(layout, pointer, dw, dh, frame, renderer.tinted()); });
     phase_end(1);
-    painter.draw(layout, pointer, eng.adverts(), dw, dh, frame++, renderer.tinted());
+    painter.draw(layout, pointer, dw, dh, frame++, renderer.tinted());
     phase_end(2);
     if (shoot) {
       std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);

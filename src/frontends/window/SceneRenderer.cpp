@@ -116,6 +116,8 @@ void main() {
 const char* kWorldFragment = R"(
 uniform sampler2D u_tex;
 uniform float u_alpha;  // the material's, which changes from draw to draw only among see-through ones
+// After dark, what a painted surface marks with an alpha below 1 (lit windows) shines by itself.
+uniform float u_glow;
 uniform vec3 u_fog_color;
 // The fog's share at a distance d is d * x + y: the range's division is made once, not per pixel.
 uniform vec2 u_fog;
@@ -129,7 +131,10 @@ uniform vec4 u_veil_plane;
 #endif
 void main() {
   vec4 base = texture2D(u_tex, v_uv);
-  base.a *= u_alpha;
+  // Only an opaque material reads its texture's alpha as shine, and its pixels stay opaque.
+  float opaque = step(0.999, u_alpha);
+  float shine = (1.0 - base.a) * u_glow * opaque;
+  base.a = mix(base.a * u_alpha, 1.0, opaque);
 #ifdef PER_PIXEL
 #ifdef SHADOWS
   // The map is read only where the sun reaches the face at all.
@@ -144,7 +149,7 @@ void main() {
   vec3 light = v_light;
 #endif
   float f = clamp(distance(v_world, u_eye) * u_fog.x + u_fog.y, 0.0, 1.0);
-  vec3 c = mix(base.rgb * light, u_fog_color, f);
+  vec3 c = mix(base.rgb * max(light, vec3(shine)), u_fog_color, f);
 #ifdef VEIL
   if (dot(u_veil_plane.xyz, v_world) > u_veil_plane.w) c = c * u_veil.a + u_veil.rgb;
 #endif
@@ -249,6 +254,7 @@ SceneRenderer::Program SceneRenderer::make_world_program(bool per_pixel, bool sh
   p.shadow = u("u_shadow");
   p.veil = u("u_veil");
   p.veil_plane = u("u_veil_plane");
+  p.glow = u("u_glow");
   return p;
 }
 
@@ -553,7 +559,8 @@ void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& it
       gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
       gl::UniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.model));
       gl::UniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
-      gl::Uniform4f(p.tiling_offset, m.tiling.x, m.tiling.y, d.offset.x, d.offset.y);
+      const glm::vec2 tiling = d.tiling.x > 0.0f ? d.tiling : m.tiling;
+      gl::Uniform4f(p.tiling_offset, tiling.x, tiling.y, d.offset.x, d.offset.y);
     }
     gl::Uniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     gl::Uniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
@@ -769,10 +776,15 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
         horizon = it->second.horizon.a > 0 ? glm::vec3(it->second.horizon) : glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
       }
     // A place's own fog where it has one (snowfall is thick, a desert clear), else the far clip's.
+    // It is thick by the far clip at the latest, and starts well short of it, so a short view's
+    // end is a haze and not a cut.
     glm::vec2 fog{far_ * 0.55f, far_};
-    if (scene && scene->fog.y > 0) fog = {std::min(scene->fog.x, far_), std::min(scene->fog.y, far_)};
-    const glm::vec3 ambient = scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f);
+    if (scene && scene->fog.y > 0) {
+      const float end = std::min(scene->fog.y, far_);
+      fog = {std::min(scene->fog.x, end * 0.6f), end};
+    }
     const SkyLook look = sky_look(zenith, horizon);
+    const glm::vec3 ambient = glm::max(scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f), look.least_ambient);
     proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
 
     const glm::mat4 view_proj = proj_ * view_;
@@ -826,7 +838,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
       // Opaque backdrops go smaller first, not nearer centre first: what lies on another (a road on
       // the ground, the ground on the wide land around it) then hides it before it is shaded.
       const float order2 = backdrop && m.color.a >= 0.999f ? radius * radius : distance2;
-      DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop};
+      DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop,
+                    false, r->texture_tiling};
       (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     }
     if (!shadowing_)
@@ -871,6 +884,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     const float fog_span = std::max(fog.y, fog.x + 1.0f) - fog.x;
     gl::Uniform2f(p.fog, 1.0f / fog_span, -fog.x / fog_span);
     gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
+    gl::Uniform1f(p.glow, look.glow);
     if (veiled) {
       gl::Uniform4f(p.veil, veil_.x, veil_.y, veil_.z, veil_.w);
       gl::Uniform4f(p.veil_plane, veil_plane_.x, veil_plane_.y, veil_plane_.z, veil_plane_.w);
@@ -883,6 +897,8 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     // then is the compiler let go: building one later makes Mesa load its built-in functions (some
     // 6 MB) again, on top of a frame's worth of draws.
     sky_.prepare(look.time, veiled);
+    const bool backdrop = scene && Backdrop::known(scene->backdrop);
+    if (backdrop) backdrop_.prepare();
     if (offscreen) prepare_present();
     if (tint_here) prepare_tint();
     tinted_ = tint_here;
@@ -890,6 +906,12 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
     gl::UseProgram(p.id);
     gl::release_compiler();
     draw_items(p, opaque_, view_proj, true);
+    if (backdrop) {
+      // The far land is lit as the ground is, from above.
+      const glm::vec3 land = ambient * 1.25f * (0.45f + 0.65f * std::max(0.0f, -look.light_dir.y) * look.light_color);
+      backdrop_.draw(scene->backdrop, proj_, glm::mat4(glm::mat3(view_)), land, horizon,
+                     veiled ? veil_ : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    }
     // The sky after the opaque things, so it is shaded only where they left the far plane showing.
     // Any radius inside the clip range will do: the dome is put on the far plane.
     sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_, veiled, veil_);

@@ -20,6 +20,7 @@
 #include "frontends/window/ModelMeshes.h"
 #include "frontends/window/BlobShadows.h"
 #include "frontends/window/ShadowMap.h"
+#include "frontends/window/Backdrop.h"
 #include "frontends/window/SkyDome.h"
 
 namespace engine {
@@ -90,6 +91,7 @@ class SceneRenderer {
     GLint mvp, model, normal, tiling_offset, color, unlit, alpha, light_dir, light_color, ambient, fog_color, fog, eye, tex;
     GLint light_vp = -1, shadow = -1;  // with the sun's shadows only
     GLint veil = -1, veil_plane = -1;
+    GLint glow = -1;
   };
 
   static Mesh upload(MeshData data);  // kept as the mesh's CPU copy
@@ -128,6 +130,7 @@ class SceneRenderer {
   // Lit per vertex, per pixel, per pixel with the sun's shadows; each without and with a lens veil.
   Program world_[6];
   SkyDome sky_;
+  Backdrop backdrop_;
   BlobShadows blobs_;
   DrawBatcher batcher_;
   ShadowMap shadow_{caps_};

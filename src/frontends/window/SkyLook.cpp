@@ -48,6 +48,8 @@ SkyLook sky_look(glm::vec3 zenith, glm::vec3 horizon) {
       look.disc_dir = toward(kSunAzimuth, 5.0f);
       look.disc_color = {1.0f, 0.62f, 0.3f};
       look.blob = 0.6f;
+      look.least_ambient = {0.3f, 0.27f, 0.27f};
+      look.glow = 0.6f;
       break;
     case SkyTime::night:
       // A pale moon across the sky from where the sun set: a faint blue light, no sharp shadows.
@@ -57,6 +59,8 @@ SkyLook sky_look(glm::vec3 zenith, glm::vec3 horizon) {
       look.disc_color = {0.92f, 0.94f, 1.0f};
       look.sun = false;
       look.blob = 0.55f;
+      look.least_ambient = {0.36f, 0.4f, 0.55f};
+      look.glow = 1.0f;
       break;
     case SkyTime::overcast:
       // Light through cloud: from above and soft, no disc.

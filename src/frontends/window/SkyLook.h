@@ -16,6 +16,10 @@ struct SkyLook {
   glm::vec3 disc_color{1.0f};
   bool sun = true;  // a sun strong enough to cast sharp shadows
   float blob = 0.75f;  // how dark the soft patch under a vehicle is
+  // The least ambient light the view shows: a game that puts out the ambient at night still means
+  // a street to be seen, not a black screen.
+  glm::vec3 least_ambient{0.0f};
+  float glow = 0.0f;  // how strongly lit windows and signs painted in surfaces shine, 0 by day
 };
 
 // `zenith` and `horizon` are the sky's colours overhead and at the horizon.

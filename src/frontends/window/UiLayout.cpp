@@ -28,14 +28,15 @@ glm::vec4 UiLayout::to_window(glm::vec4 r) const {
   return r * scale_;
 }
 
-void UiLayout::build(const engine::Scene* scene, int width, int height) {
+void UiLayout::build(const engine::Scene* scene, int width, int height, double now) {
   items_.clear();
   const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
   scale_ = std::min(w / kReferenceWidth, h / kReferenceHeight);
   canvas_ = {w / scale_, h / scale_};
   if (!scene) return;
-  const glm::vec4 screen{0.0f, 0.0f, w, h};
-  for (engine::GameObject* root : scene->roots()) visit(*root, screen, -1);
+  screen_ = {0.0f, 0.0f, w, h};
+  for (engine::GameObject* root : scene->roots()) visit(*root, screen_, -1);
+  if (now >= 0.0) fade_.apply(items_, scene, width, height, now);
 }
 
 void UiLayout::visit(engine::GameObject& o, glm::vec4 parent, int handler) {
@@ -43,6 +44,15 @@ void UiLayout::visit(engine::GameObject& o, glm::vec4 parent, int handler) {
   glm::vec4 rect = parent;
   if (auto* r = enabled<engine::UiRect>(o)) {
     rect = place(parent, r->anchor, r->offset, r->size, r->stretch, scale_);
+    if (auto* im = enabled<engine::Image>(o); im && im->backdrop.a > 0.0f) {
+      UiItem back;
+      back.rect = screen_;
+      back.object = &o;
+      back.backdrop = im->backdrop;
+      back.blocks = true;
+      back.handler = handler;
+      items_.push_back(back);
+    }
     UiItem item;
     item.id = o.id();
     item.rect = rect;

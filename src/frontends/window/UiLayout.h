@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/Refs.h"
+#include "frontends/window/CutFade.h"
 
 namespace engine {
 class GameObject;
@@ -34,8 +35,10 @@ struct UiItem {
   engine::Slider* slider = nullptr;
   driving::DriveButton* drive = nullptr;
   engine::UiShape* shape = nullptr;
+  glm::vec4 backdrop{0.0f};  // a dialog card's backdrop, over the rectangle (the whole window)
   bool blocks = false;   // catches the pointer (images and controls do; texts alone do not)
   int handler = -1;      // the nearest item, itself or a parent, with a button, slider or drive button
+  float alpha = 1.0f;    // drawn at this much of its image's opacity (a cut easing in)
 };
 
 class UiLayout {
@@ -44,7 +47,8 @@ class UiLayout {
 
   // Lays out the live UI objects of the scene for a window of that many pixels; no allocation
   // once the item list has grown to the scene's size.
-  void build(const engine::Scene* scene, int width, int height);
+  // With `now` (unscaled seconds) the cuts to black are eased in and out as they are drawn.
+  void build(const engine::Scene* scene, int width, int height, double now = -1.0);
   void clear() { items_.clear(); }
 
   const std::vector<UiItem>& items() const { return items_; }
@@ -57,12 +61,16 @@ class UiLayout {
   // then its handler. Returns an index into items(), or -1.
   int hit(glm::vec2 point) const;
   int find(engine::ObjectId id) const;
+  // A black veil's alpha over everything, left by a cut that went off; 0 for none.
+  float veil() const { return fade_.veil(); }
 
  private:
   void visit(engine::GameObject& o, glm::vec4 parent, int handler);
 
   std::vector<UiItem> items_;
+  CutFade fade_;
   float scale_ = 1.0f;
+  glm::vec4 screen_{0.0f};
   glm::vec2 canvas_{kReferenceWidth, kReferenceHeight};
 };
 

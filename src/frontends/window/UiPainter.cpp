@@ -9,7 +9,6 @@
 #include <string>
 
 #include "driving/Driving.h"
-#include "engine/services/Services.h"
 #include "engine/ui/Widgets.h"
 #include "frontends/window/PointerInput.h"
 #include "frontends/window/TextureCache.h"
@@ -75,7 +74,7 @@ Align align_of(const std::string& a) {
 glm::vec4 held_look(glm::vec4 c) { return {glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.35f), std::max(c.a, 0.85f)}; }
 
 // Keys for the texts the painter makes itself, away from any object id.
-constexpr std::uint64_t kAdKey = std::numeric_limits<std::uint64_t>::max() - 8;
+constexpr std::uint64_t kOwnKey = std::numeric_limits<std::uint64_t>::max() - 8;
 
 }  // namespace
 
@@ -132,7 +131,8 @@ int opaque_cover(const UiLayout& layout, int width, int height) {
   const auto& items = layout.items();
   for (std::size_t k = items.size(); k-- > 0;) {
     const UiItem& it = items[k];
-    if (plain_panel(it) && it.image->color.a >= 1.0f && full_window(it.rect, width, height)) return static_cast<int>(k);
+    if (plain_panel(it) && it.image->color.a * it.alpha >= 1.0f && full_window(it.rect, width, height))
+      return static_cast<int>(k);
   }
   return -1;
 }
@@ -143,7 +143,7 @@ int view_tint(const UiLayout& layout, int width, int height) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     const UiItem& it = items[k];
     if (!it.image && !it.text && !it.button && !it.drive && !it.slider && !it.shape) continue;  // draws nothing
-    const float a = it.image ? it.image->color.a : 0.0f;
+    const float a = it.image ? it.image->color.a * it.alpha : 0.0f;
     if (!plain_panel(it) || a <= 0.0f || a >= 1.0f || !full_window(it.rect, width, height)) return -1;
     return static_cast<int>(k);
   }
@@ -152,7 +152,9 @@ int view_tint(const UiLayout& layout, int width, int height) {
 
 glm::vec4 view_tint_color(const UiLayout& layout, int width, int height) {
   const int k = view_tint(layout, width, height);
-  return k >= 0 ? layout.items()[static_cast<std::size_t>(k)].image->color : glm::vec4(0.0f);
+  if (k < 0) return glm::vec4(0.0f);
+  const UiItem& it = layout.items()[static_cast<std::size_t>(k)];
+  return it.image->color * glm::vec4(1.0f, 1.0f, 1.0f, it.alpha);
 }
 
 UiPainter::Program UiPainter::make_program(bool textured, bool rounded) {
@@ -342,12 +344,12 @@ void UiPainter::shape(const engine::UiShape& sh, glm::vec4 rect, float scale) {
   stream_triangles();
 }
 
-void UiPainter::prepare(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts,
-                        int width, int height, long frame, bool view_tinted) {
+void UiPainter::prepare(const UiLayout& layout, const PointerInput& pointer, int width, int height, long frame,
+                        bool view_tinted) {
   if (std::all_of(std::begin(programs_), std::end(programs_), [](const Program& p) { return p.id != 0; })) return;
   dry_ = true;
   wanted_ = 0;
-  draw(layout, pointer, adverts, width, height, frame, view_tinted);
+  draw(layout, pointer, width, height, frame, view_tinted);
   dry_ = false;
   for (Program& p : programs_)
     if (wanted_ & 1u << (&p - programs_)) use(p);
@@ -380,8 +382,8 @@ void UiPainter::begin(int width, int height) {
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
-void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
-                     int height, long frame, bool view_tinted) {
+void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, int width, int height, long frame,
+                     bool view_tinted) {
   if (!dry_) begin(width, height);
   const float scale = layout.scale();
   const GLuint white = textures_.white();
@@ -411,6 +413,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
         tint = kPressed;
     }
     const bool drive_down = it.drive && driving::drive_lit(*it.drive);
+    if (it.backdrop.a > 0.0f) quad(it.rect, it.backdrop, white);
     if (it.image && (static_cast<int>(k) == cover || static_cast<int>(k) == tinted)) {
       // cleared above, or laid over the 3D view as it reached the window
     } else if (it.image) {
@@ -421,7 +424,8 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
         r.z *= im.fill();
         uv.z = im.fill();
       }
-      quad(r, drive_down ? held_look(im.color) : im.color * tint, textures_.get(im.texture), uv, radius);
+      const glm::vec4 fade(1.0f, 1.0f, 1.0f, it.alpha);
+      quad(r, (drive_down ? held_look(im.color) : im.color * tint) * fade, textures_.get(im.texture), uv, radius);
     } else if (it.button || it.drive) {
       quad(it.rect, kButtonPlate * tint, white, {0, 0, 1, 1}, radius);
     }
@@ -452,24 +456,15 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, const 
     }
   }
 
-  // Where the advertising service's banners would be: 320x50 at the top corners, 300x250 at
-  // the bottom left, in reference pixels.
+  // What a cut that just went off leaves: black clearing over everything.
+  if (layout.veil() > 0.0f)
+    quad({0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}, {0.0f, 0.0f, 0.0f, layout.veil()}, white);
   const glm::vec2 canvas = layout.canvas();
-  const glm::vec4 places[3] = {{0, 0, 320, 50}, {canvas.x - 320, 0, 320, 50}, {0, canvas.y - 250, 300, 250}};
-  const bool shown[3] = {adverts.top_left, adverts.top_right, adverts.rectangle};
-  for (int k = 0; k < 3; ++k) {
-    if (!shown[k]) continue;
-    const glm::vec4 r = layout.to_window(places[k]);
-    quad(r, {0.55f, 0.55f, 0.57f, 0.9f}, white);
-    quad({r.x + 2, r.y + 2, r.z - 4, r.w - 4}, {0.7f, 0.7f, 0.72f, 0.9f}, white);
-    text(kAdKey + static_cast<std::uint64_t>(k), "Ad", 22.0f, {0.25f, 0.25f, 0.28f, 1.0f}, Align::center, r, true,
-         scale, frame);
-  }
   // The store's line for the player (progress that cannot be saved), over everything at the bottom.
   if (!notice_.empty()) {
     const glm::vec4 r = layout.to_window({canvas.x * 0.5f - 330.0f, canvas.y - 64.0f, 660.0f, 44.0f});
     quad(r, {0.55f, 0.12f, 0.1f, 0.88f}, white, {0, 0, 1, 1}, 8.0f * scale);
-    text(kAdKey + 16, notice_, 24.0f, {1.0f, 1.0f, 1.0f, 1.0f}, Align::center, r, true, scale, frame);
+    text(kOwnKey, notice_, 24.0f, {1.0f, 1.0f, 1.0f, 1.0f}, Align::center, r, true, scale, frame);
   }
   if (dry_) return;
   if (frame % 60 == 0) texts_.sweep(frame);

@@ -1,5 +1,5 @@
 // Draws the laid-out UI over the 3D view: images as (partly filled) rectangles, texts, buttons
-// with their pressed and disabled looks, sliders, and grey placeholders where banners would be.
+// with their pressed and disabled looks, sliders. Adverts draw nothing: no network fills them here.
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -10,7 +10,6 @@
 #include "frontends/window/TextCache.h"
 
 namespace engine {
-class Adverts;
 class UiShape;
 }
 
@@ -57,12 +56,12 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   // `view_tinted`: the 3D view took on view_tint's colour, which is then not drawn again.
-  void draw(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width, int height,
-            long frame, bool view_tinted = false);
+  void draw(const UiLayout& layout, const PointerInput& pointer, int width, int height, long frame,
+            bool view_tinted = false);
   // Builds the programs that draw() with the same arguments will use and that are not built yet,
   // drawing nothing: called before the 3D view's first draw, after which the compiler is let go.
-  void prepare(const UiLayout& layout, const PointerInput& pointer, const engine::Adverts& adverts, int width,
-               int height, long frame, bool view_tinted = false);
+  void prepare(const UiLayout& layout, const PointerInput& pointer, int width, int height, long frame,
+               bool view_tinted = false);
   // A line shown over the game until cleared (the store's "Progress cannot be saved").
   void set_notice(std::string line) { notice_ = std::move(line); }
 

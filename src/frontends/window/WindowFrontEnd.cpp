@@ -231,12 +231,12 @@ class Loop {
     // A screenshot shows the state exactly as the last step left it.
     const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
     const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag_ / kStep, 0.0, 1.0));
-    layout_.build(eng_.scene(), dw, dh);
+    layout_.build(eng_.scene(), dw, dh, eng_.clock.unscaled);
     painter_->set_notice(eng_.store().notice());
     renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0,
                     view_tint_color(layout_, dw, dh),
-                    [&] { painter_->prepare(layout_, pointer_, eng_.adverts(), dw, dh, frame_, renderer_->tinted()); });
-    painter_->draw(layout_, pointer_, eng_.adverts(), dw, dh, frame_, renderer_->tinted());
+                    [&] { painter_->prepare(layout_, pointer_, dw, dh, frame_, renderer_->tinted()); });
+    painter_->draw(layout_, pointer_, dw, dh, frame_, renderer_->tinted());
     stats_.drawn += renderer_->stats().drawn;
     stats_.culled += renderer_->stats().culled;
     if (shooting) {
@@ -276,17 +276,22 @@ class Loop {
   const UiLayout& layout() const { return layout_; }
 
  private:
-  // The --click buttons, pressed as a player would once the first scene has had half a second.
+  // The --click buttons, pressed in order as a player would: from half a second in, each once it
+  // is on screen (a menu opens behind its loading panel), for up to 10 s.
   void press_clicks() {
-    if (clicked_ || stats_.steps < 30 || !eng_.scene()) return;
-    clicked_ = true;
-    for (const std::string& path : opt_.clicks) {
+    if (stats_.steps < 30 || !eng_.scene()) return;
+    while (next_click_ < opt_.clicks.size()) {
+      const std::string& path = opt_.clicks[next_click_];
       engine::GameObject* o = eng_.scene()->find_path(path);
       engine::Button* b = o ? o->get<engine::Button>() : nullptr;
-      if (b)
+      if (b && b->is_live()) {
         b->press();
-      else
+      } else if (stats_.steps > 30 + 600) {
         std::fprintf(stderr, "busline: --click %s: no button there\n", path.c_str());
+      } else {
+        return;
+      }
+      ++next_click_;
     }
   }
 
@@ -418,7 +423,7 @@ class Loop {
   }
 
   const Options& opt_;
-  bool clicked_ = false;
+  std::size_t next_click_ = 0;
   std::optional<driving::LevelPilot> pilot_ = opt_.autoplay ? std::optional<driving::LevelPilot>(false) : std::nullopt;
   engine::Engine& eng_;
   SdlSession& sdl_;

@@ -9,6 +9,7 @@
 #include "driving/Driving.h"
 #include "engine/data/Describe.h"
 #include "engine/render/Render.h"
+#include "game/core/InstructionPanel.h"
 #include "game/front_end/LevelSelection.h"
 #include "game/front_end/LevelSelection1.h"
 #include "game/pick_drop_mode/Gameplay2.h"
@@ -40,6 +41,7 @@ bool is_stop(const std::string& tag) { return tag == "Pick" || tag == "Drop" || 
 struct Hud::Situation {
   engine::GameObject* bus = nullptr;
   engine::GameObject* level = nullptr;
+  engine::GameObject* panels = nullptr;  // the instruction panels, one a child
   int level_no = 0;
   bool held = true;  // the game has the screen
 };
@@ -65,6 +67,7 @@ template <class Controller>
 bool Hud::read(Controller& c, int level_no, Situation& out) {
   out.level_no = level_no;
   out.bus = c.MyPlayer.get();
+  out.panels = c.InstructionPannels.get();
   if (level_no >= 0 && static_cast<std::size_t>(level_no) < c.Levels.size()) out.level = c.Levels[static_cast<std::size_t>(level_no)].get();
   const bool panel_up = live(c.start_Loading) || live(c.black_panel) || live(c.loose) || live(c.failp) ||
                         live(c.pausep) || live(c.victory) || live(c.completep) || live(c.advertisementpannel);
@@ -149,6 +152,10 @@ void Hud::update() {
   }
   const bool show = found && !now.held;
   if (shown.get() && shown->active_self() != show) shown->set_active(show);
+  // A banner steps aside with the display: a staged scene's cut or an end panel has the screen.
+  if (now.panels)
+    for (engine::GameObject* p : now.panels->children())
+      if (auto* ip = p->get<InstructionPanel>()) ip->set_covered(now.held);
   if (!found || !now.bus) return;
   if (now.level && now.level->id() != level_id_) learn_level(*now.level);
   show_values(now);

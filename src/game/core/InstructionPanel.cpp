@@ -60,6 +60,7 @@ void InstructionPanel::full() {
     }
   }
   if (ok.get()) ok->set_active(true);
+  draw_as(true);
 }
 
 void InstructionPanel::shrink() {
@@ -79,6 +80,20 @@ void InstructionPanel::shrink() {
     }
   }
   if (ok.get()) ok->set_active(false);
+  draw_as(!covered_);
+}
+
+void InstructionPanel::set_covered(bool covered) {
+  covered_ = covered;
+  draw_as(!(covered_ && banner));
+}
+
+void InstructionPanel::draw_as(bool drawn) {
+  if (drawn_ == drawn) return;
+  drawn_ = drawn;
+  // Only its looks go: the panel object and its rectangle stay as the game left them.
+  if (auto* im = object().get<engine::Image>()) im->set_enabled(drawn);
+  if (auto* t = text.get()) t->set_enabled(drawn);
 }
 
 void InstructionPanel::on_enable() {

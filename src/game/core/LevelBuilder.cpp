@@ -117,6 +117,8 @@ struct Kit {
   bool cliff = false;     // rock walls on the left, the drop behind the rail on the right
   bool cacti = false;     // cacti and rocks scattered in the sand
   bool banks = false;     // snow banks along the pavements
+  bool shops = false;     // shopfronts on the ground storeys
+  std::string backdrop;   // the far land round the horizon
   double fog_start = 0, fog_end = 0;  // metres; 0: the camera's far clip sets the fog
 };
 
@@ -132,24 +134,29 @@ std::optional<Kit> kit_named(const std::string& name) {
     k.buildings = {{"spacing", 15}, {"height", {14, 36}}, {"materials", materials({"Building0", "Building1", "Building2", "Building4", "Building5"})}};
     k.trees = {{"count", 10}, {"spread", 20}};
     k.lamps = 32;
+    k.shops = true;
+    k.backdrop = "skyline";
     k.fog_start = 60, k.fog_end = 240;
   } else if (name == "suburb") {
     k.buildings = {{"spacing", 20}, {"height", {5, 8}}, {"depth", {8, 11}}, {"width", {8, 12}}, {"setback", 5},
-                   {"materials", materials({"House0", "House1", "House2", "House3"})}};
+                   {"materials", materials({"House0", "House1", "House2", "House3", "House4", "House5"})}};
     k.trees = {{"count", 30}, {"spread", 26}};
     k.gables = true;
     k.lamps = 44;
+    k.backdrop = "hills";
     k.fog_start = 90, k.fog_end = 320;
   } else if (name == "highway") {
     k.buildings = {{"spacing", 70}, {"height", {6, 14}}, {"setback", 12}, {"materials", materials({"Building1", "Building4"})}};
     k.trees = {{"count", 16}, {"spread", 40}};
     k.rails = 2;
     k.lamps = 50;
+    k.backdrop = "hills";
     k.fog_start = 140, k.fog_end = 450;
   } else if (name == "desert") {
     k.ground = {{"material", "Sand"}};
     k.buildings = {{"spacing", 40}, {"height", {3, 6}}, {"materials", materials({"Adobe0", "Adobe1"})}};
     k.cacti = true;
+    k.backdrop = "dunes";
     k.fog_start = 120, k.fog_end = 400;
   } else if (name == "mountain") {
     k.ground = {{"material", "Meadow"}};
@@ -158,6 +165,7 @@ std::optional<Kit> kit_named(const std::string& name) {
     k.crown = "Pine";
     k.pines = k.gables = k.cliff = true;
     k.rails = 1;
+    k.backdrop = "mountains";
     k.fog_start = 110, k.fog_end = 380;
   } else if (name == "snow") {
     k.ground = {{"material", "SnowGround"}};
@@ -166,6 +174,7 @@ std::optional<Kit> kit_named(const std::string& name) {
     k.crown = "PineSnow";
     k.pines = k.gables = k.banks = true;
     k.lamps = 46;
+    k.backdrop = "peaks";
     k.fog_start = 50, k.fog_end = 220;
   } else {
     return std::nullopt;
@@ -232,6 +241,7 @@ class Builder {
     if (!trees_.is_null()) kids.push_back(group("Trees", trees()));
     if (kit_) {
       if (json p = roadside(); !p.empty()) kids.push_back(group("Roadside", p));
+      if (!pools_.empty()) kids.push_back(group("LampLight", pools_));
     }
     if (!zones.empty()) kids.push_back(group("Zones", zones));
     if (json b = bounds(); !b.empty()) kids.push_back(group("Bounds", b));
@@ -248,6 +258,8 @@ class Builder {
       if (!sky_.empty()) sky["sky"] = sky_;
       if (ambient_.is_array()) sky["ambient"] = ambient_;
       if (fog_.is_array()) sky["fog"] = fog_;
+      if (!pools_.empty()) sky["lights"] = "LampLight";
+      if (kit_ && !kit_->backdrop.empty()) sky["backdrop"] = kit_->backdrop;
       out["components"].push_back(sky);
     }
     return out;
@@ -317,7 +329,8 @@ class Builder {
     if (d_.contains("kit")) {
       auto at = ctx_.enter("kit");
       if (!d_["kit"].is_string()) ctx_.fail("expected a kit name");
-      kit_ = kit_named(d_["kit"].get<std::string>());
+      kit_name_ = d_["kit"].get<std::string>();
+      kit_ = kit_named(kit_name_);
       if (!kit_) ctx_.fail("unknown kit \"" + d_["kit"].get<std::string>() + "\" (city, suburb, highway, desert, mountain, snow)");
       if (!d_.contains("ground") || d_["ground"].is_object()) ground_ = merged(kit_->ground, d_.value("ground", json::object()));
       if (!kit_->buildings.is_null() && (buildings_.is_null() || buildings_.is_object())) buildings_ = merged(kit_->buildings, buildings_.is_null() ? json::object() : buildings_);
@@ -549,13 +562,15 @@ class Builder {
   // Each road as one street, for what moves along it: its centre line and widths.
   json streets() {
     json out = json::array();
+    // A place's traffic speed: slow in town, quicker out of it, quickest on the highway.
+    const double speed = kit_name_ == "highway" ? 16 : (kit_name_ == "desert" || kit_name_ == "mountain" || kit_name_ == "snow") ? 13 : 10;
     for (std::size_t k = 0; k < roads_.size(); ++k) {
       const Road& r = roads_[k];
       json pts = json::array();
       for (const V2& p : r.pts) pts.push_back(vec3(p.x, 0, p.z));
       out.push_back({{"name", "Street" + std::to_string(k)},
                      {"components", json::array({{{"type", "Street"}, {"points", pts}, {"width", r.width},
-                                                  {"pavement", r.pavement}, {"kerb", r.kerb}}})}});
+                                                  {"pavement", r.pavement}, {"kerb", r.kerb}, {"speed", speed}}})}});
     }
     return out;
   }
@@ -620,12 +635,19 @@ class Builder {
       parts.push_back({{"name", name}, {"position", vec3(x, y, z)}, {"components", json::array({renderer("box", mat, vec3(sx, sy, sz))})}});
     };
     box("Roof", 0.1, 2.7, 0, 2.4, 0.12, 4.4, "ShelterFrame");
-    box("Back", 1.15, 1.35, 0, 0.08, 2.5, 4.2, "ShelterGlass");
-    box("SideFront", 0.3, 1.35, 2.1, 1.6, 2.5, 0.08, "ShelterGlass");
-    box("SideBack", 0.3, 1.35, -2.1, 1.6, 2.5, 0.08, "ShelterGlass");
+    // The panes stop short of the roof's underside (2.64 m), held in the frame, not through it.
+    box("Back", 1.15, 1.3, 0, 0.08, 2.4, 4.2, "ShelterGlass");
+    box("SideFront", 0.3, 1.3, 2.1, 1.6, 2.4, 0.08, "ShelterGlass");
+    box("SideBack", 0.3, 1.3, -2.1, 1.6, 2.4, 0.08, "ShelterGlass");
+    box("Rail", 1.15, 2.57, 0, 0.1, 0.14, 4.3, "ShelterFrame");
     box("PostFront", -0.95, 1.35, 2.1, 0.12, 2.7, 0.12, "ShelterFrame");
     box("PostBack", -0.95, 1.35, -2.1, 0.12, 2.7, 0.12, "ShelterFrame");
-    box("Bench", 0.7, 0.45, 0, 0.5, 0.1, 3.0, "Bench");
+    // A slatted bench on two metal frames, its back against the rear pane.
+    box("Bench", 0.62, 0.45, 0, 0.2, 0.05, 2.8, "Bench");
+    box("BenchSlat", 0.86, 0.45, 0, 0.2, 0.05, 2.8, "Bench");
+    box("BenchBack", 1.04, 0.74, 0, 0.05, 0.26, 2.8, "Bench");
+    box("BenchLegFront", 0.78, 0.21, 1.2, 0.5, 0.42, 0.05, "ShelterFrame");
+    box("BenchLegBack", 0.78, 0.21, -1.2, 0.5, 0.42, 0.05, "ShelterFrame");
     box("SignPole", -0.9, 1.4, 3.2, 0.1, 2.8, 0.1, "ShelterFrame");
     box("SignPlate", -0.9, 2.7, 3.2, 0.06, 0.7, 0.7, "StopSign");
     json shelter = {{"name", "Shelter"}, {"position", vec3(0, y0, 0)}, {"children", std::move(parts)},
@@ -971,23 +993,44 @@ class Builder {
   }
 
   json house(const std::string& name, const Footprint& f, double h, const std::string& mat, int side) {
-    json parts = json::array();
+    // Its looks come from its name and the seed, not from the random numbers, so the footprints
+    // after it stay where they were.
+    std::uint64_t look = seed_ * 0x9E3779B97F4A7C15ull;
+    for (char ch : name) look = (look ^ static_cast<unsigned char>(ch)) * 0x100000001B3ull;
+    look ^= look >> 29;
+    // The wall's texture repeats a bay a window and a storey a floor, so windows keep their size.
+    const bool tower = h > 12;
+    const int storeys = std::max(1, static_cast<int>(std::lround(h / (tower ? 3.4 : 3.0))));
+    const int bays = std::clamp(static_cast<int>(std::lround(std::max(f.hw, f.hl) * 2 / 3.0)), 2, tower ? 6 : 4);
+    json body = renderer("box", mat, vec3(f.hw * 2, h, f.hl * 2));
+    body["tiling"] = json::array({bays / 2.0, storeys / 2.0});
+    json parts = json::array({json{{"name", "Body"}, {"position", vec3(0, h / 2, 0)}, {"components", json::array({body})}}});
     if (kit_ && kit_->gables) {
-      // A box turned 45 degrees about the house's length: its upper half is the pitched roof.
-      const double e = f.hw * 2 * 0.72;
-      parts.push_back({{"name", "Roof"}, {"position", vec3(0, h, 0)}, {"rotation", vec3(0, 0, 45)},
-                       {"components", json::array({renderer("box", kit_->banks ? "RoofSnow" : "RoofTile", vec3(e, e, f.hl * 2 + 0.6))})}});
+      // A box turned 45 degrees about the ridge, squashed so it rises less than the walls stand.
+      const double e = f.hw * 2 * 0.74, half = e / std::sqrt(2.0);
+      const double rise = std::min({half * 0.75, h * 0.5, 3.5});
+      const std::string roof = kit_->banks ? "RoofSnow" : (look & 1) ? "RoofSlate" : "RoofTile";
+      json tiles = {{"name", "Tiles"}, {"rotation", vec3(0, 0, 45)},
+                    {"components", json::array({renderer("box", roof, vec3(e, e, f.hl * 2 + 0.6))})}};
+      parts.push_back({{"name", "Roof"}, {"position", vec3(0, h, 0)}, {"scale", vec3(1, rise / half, 1)},
+                       {"children", json::array({tiles})}});
     } else {
       parts.push_back({{"name", "Roof"}, {"position", vec3(0, h + 0.15, 0)},
                        {"components", json::array({renderer("box", "Roof", vec3(f.hw * 2 + 0.4, 0.3, f.hl * 2 + 0.4))})}});
     }
-    // Window bands on the side that faces the road.
-    const double face = -side * (f.hw + 0.03);
-    for (int floor = 0; 3.0 * floor + 2.2 < h - 0.5; ++floor)
-      parts.push_back({{"name", "Windows" + std::to_string(floor)}, {"position", vec3(face, 3.0 * floor + 1.8, 0)},
-                       {"components", json::array({renderer("box", "Window", vec3(0.06, 1.2, f.hl * 2 - 1.6))})}});
-    parts.insert(parts.begin(), json{{"name", "Body"}, {"position", vec3(0, h / 2, 0)},
-                                     {"components", json::array({renderer("box", mat, vec3(f.hw * 2, h, f.hl * 2))})}});
+    const double storey = h / storeys;
+    if (kit_ && kit_->shops && storeys >= 2 && (look >> 3) % 3 != 0) {
+      // Shops round the ground storey, one a bay.
+      json front = renderer("box", "Shopfront", vec3(f.hw * 2 + 0.08, storey, f.hl * 2 + 0.08));
+      front["tiling"] = json::array({bays / 3.0, 1});
+      parts.push_back({{"name", "Shops"}, {"position", vec3(0, storey / 2, 0)}, {"components", json::array({front})}});
+    } else {
+      // The front door in the middle bay of the side facing the road.
+      const double bay = f.hl * 2 / bays, z = -f.hl + (bays / 2 + 0.5) * bay;
+      const std::string door = "Door" + std::to_string((look >> 5) % 3);
+      parts.push_back({{"name", "Door"}, {"position", vec3(-side * (f.hw + 0.05), 1.15, z)},
+                       {"components", json::array({renderer("box", door, vec3(0.12, 2.3, std::min(1.25, bay * 0.45)))})}});
+    }
     return {{"name", name}, {"position", vec3(f.c.x, 0, f.c.z)}, {"rotation", euler_y(f.heading)},
             {"children", std::move(parts)},
             {"components", json::array({collider(vec3(f.hw * 2, h, f.hl * 2), vec3(0, h / 2, 0), false)})}};
@@ -1067,7 +1110,15 @@ class Builder {
           Footprint f{c, heading, 0.25, 0.25};
           if (!roadside_free(f)) continue;
           claimed_.push_back(f);
-          out.push_back(lamp("Lamp" + std::to_string(lamps++), c, heading + (side > 0 ? 0 : 180)));
+          const double facing = heading + (side > 0 ? 0 : 180);
+          // After dark the lamp lights a pool of pavement and lane under its head: a decal just over
+          // the kerb's top, so the pavement does not hide it.
+          if (night_) {
+            const V2 under = c + right_of(facing) * -3.2;
+            pools_.push_back(piece("Pool" + std::to_string(lamps), under, kPavementTop + 0.012, facing,
+                                   json::array({renderer("plane", "LampPool", vec3(11, 1, 11))})));
+          }
+          out.push_back(lamp("Lamp" + std::to_string(lamps++), c, facing));
         }
       // Rails along the road outside the pavement, broken where a stop, a zone or another road is.
       for (int side : {1, -1}) {
@@ -1168,8 +1219,10 @@ class Builder {
   V2 ground_lo_, ground_hi_;
   int index_ = 0;
   std::uint64_t seed_ = 1;
+  std::string kit_name_;  // as the description names it, "" for none
   std::optional<Kit> kit_;
   json ground_, buildings_, trees_, ambient_, fog_;
+  json pools_ = json::array();  // the lamps' pools of light, after dark
   std::string sky_;
   bool night_ = false;
 };

@@ -23,6 +23,8 @@ class LevelSky : public engine::Component {
   engine::MaterialRef sky;   // none: leave the scene's sky
   glm::vec4 ambient{0.0f};   // alpha 0: leave the scene's ambient as it is
   glm::vec2 fog{0.0f};       // start and end in metres; 0: leave the scene's fog
+  std::string backdrop;      // the far land round the place; "": leave the scene's
+  std::string lights;        // the child holding the lamps' pools of light, shown only where the sky is ours to set
 
   void on_enable() override;
   void on_disable() override;
@@ -31,5 +33,6 @@ class LevelSky : public engine::Component {
   std::string found_sky_;
   glm::vec4 found_ambient_{0.0f};
   glm::vec2 found_fog_{0.0f};
+  std::string found_backdrop_;
   bool set_light_ = false;  // sky and ambient set when switched on (not on the low tier)
 };

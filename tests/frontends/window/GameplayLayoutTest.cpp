@@ -1,7 +1,9 @@
 // The driving screen of both modes, at a laptop's, a phone's and a tablet's window, in every control
 // scheme and with everything the game may switch on at once (the stuck rescue's hint and button, the
 // off-road warning, the instruction banner): the on-screen controls and the rescue cover none of the
-// game's own buttons, panels and banners, nor each other, nor the bus as the chase camera shows it.
+// game's own buttons, panels and banners, nor each other, nor the bus as the chase camera shows it;
+// the road's middle third stays clear at the controls' height; every instruction card and banner
+// fits between the top corners' buttons and boxes, its text whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +43,15 @@ class GameplayLayoutTest : public EngineTest, public ::testing::WithParamInterfa
   void TearDown() override {
     driving::Settings::control_scheme = 0;
     EngineTest::TearDown();
+  }
+
+  void start(const std::string& mode) {
+    LevelSelection::LevelNo = LevelSelection1::LevelNo = 0;
+    eng().load_now(mode);
+    for (int f = 0; f < 60 * 20 && !(driving::controls_live() && scene().find_path("/Controller/Hud/Shown")->active_self()); ++f)
+      frames(1);
+    frames(60);  // the chase camera settled behind the bus
+    ASSERT_TRUE(driving::controls_live());
   }
 
   engine::GameObject& at(const std::string& path) {
@@ -101,12 +112,8 @@ class GameplayLayoutTest : public EngineTest, public ::testing::WithParamInterfa
 TEST_P(GameplayLayoutTest, ControlsAndTheRescueCoverNoneOfTheGamesOwnNorTheBus) {
   const std::string mode = GetParam();
   const bool pick_drop = mode == "Gameplay_Pick_Drop";
-  LevelSelection::LevelNo = LevelSelection1::LevelNo = 0;
-  eng().load_now(mode);
-  for (int f = 0; f < 60 * 20 && !(driving::controls_live() && scene().find_path("/Controller/Hud/Shown")->active_self()); ++f)
-    frames(1);
-  frames(60);  // the chase camera settled behind the bus
-  ASSERT_TRUE(driving::controls_live());
+  start(mode);
+  if (HasFatalFailure()) return;
 
   // The level's first instruction as its banner.
   engine::GameObject& panel = at(pick_drop ? "/Hud/InstructionPannels/Panel0" : "/Instructions/Panel0");
@@ -159,7 +166,54 @@ TEST_P(GameplayLayoutTest, ControlsAndTheRescueCoverNoneOfTheGamesOwnNorTheBus) 
           for (const auto& group : others) against(group);
         }
       }
+      // The road ahead of the bus: the window's middle third, from the controls' top edge down.
+      float controls_top = static_cast<float>(win.h);
+      for (const Box& a : mine[0]) controls_top = std::min(controls_top, a.r.y);
+      const glm::vec4 road{win.w / 3.0f, controls_top, win.w / 3.0f, win.h - controls_top};
+      for (const auto* groups : {&mine, &others})
+        for (const auto& group : *groups)
+          for (const Box& b : group) EXPECT_FALSE(overlap(road, b.r)) << b.what << " " << str(b.r) << " is on the road " << str(road);
     }
+  }
+}
+
+TEST_P(GameplayLayoutTest, InstructionCardsAndBannersFitBetweenTheTopCorners) {
+  const std::string mode = GetParam();
+  const bool pick_drop = mode == "Gameplay_Pick_Drop";
+  start(mode);
+  if (HasFatalFailure()) return;
+  std::vector<std::string> corners = {"/Controller/allconttrol/CameraButton", "/Controller/PauseButton",
+                                      "/Controller/Hud/Shown/NextStop", "/Controller/Hud/Shown/Map"};
+  if (pick_drop)
+    corners.insert(corners.end(), {"/Hud/LevelBox", "/Hud/Speed"});
+  else
+    corners.push_back("/Controller/Hud/Shown/LevelBox");
+  engine::GameObject& panels = at(pick_drop ? "/Hud/InstructionPannels" : "/Instructions");
+  const struct {
+    int w, h;
+  } windows[] = {{1280, 720}, {2400, 1080}, {2048, 1536}};
+  for (engine::GameObject* panel : panels.children()) {
+    auto* ip = panel->get<InstructionPanel>();
+    if (!ip) continue;
+    panel->set_active(true);
+    frames(1);
+    // Written to fit one line: the banner shows the whole message, never cut short.
+    const std::string message = ip->text->text;
+    EXPECT_EQ(InstructionPanel::one_line(message), message) << panel->path();
+    for (bool banner : {false, true}) {
+      if (banner) ip->Dismiss();
+      for (const auto& win : windows) {
+        SCOPED_TRACE(panel->path() + (banner ? " banner " : " card ") + std::to_string(win.w) + "x" + std::to_string(win.h));
+        window::UiLayout layout;
+        layout.build(&scene(), win.w, win.h);
+        const std::vector<Box> card = drawn(layout, *panel);
+        ASSERT_FALSE(card.empty());
+        for (const auto& path : corners)
+          for (const Box& b : drawn(layout, at(path)))
+            for (const Box& a : card) EXPECT_FALSE(overlap(a.r, b.r)) << a.what << " " << str(a.r) << " runs under " << b.what << " " << str(b.r);
+      }
+    }
+    panel->set_active(false);
   }
 }
 

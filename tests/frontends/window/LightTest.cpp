@@ -38,6 +38,15 @@ TEST(SkyLook, TheGamesSkiesReadAsTheirTimeOfDay) {
     EXPECT_EQ(look.sun, c.time == SkyTime::day || c.time == SkyTime::dusk) << c.sky;
     EXPECT_LT(look.light_dir.y, -0.2f) << c.sky;
     EXPECT_NEAR(glm::length(look.light_dir), 1.0f, 1e-4f) << c.sky;
+    // After dark the street stays readable however low the game puts the ambient (track level 4
+    // puts it out), and lit windows shine; by day nothing shines by itself.
+    const bool dark = c.time == SkyTime::night || c.time == SkyTime::dusk;
+    EXPECT_EQ(look.glow > 0.0f, dark) << c.sky;
+    if (dark) {
+      EXPECT_GT(glm::dot(look.least_ambient, glm::vec3(0.3f, 0.5f, 0.2f)), 0.25f) << c.sky;
+    } else {
+      EXPECT_EQ(look.least_ambient, glm::vec3(0.0f)) << c.sky;
+    }
   }
 }
 

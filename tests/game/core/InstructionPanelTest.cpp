@@ -1,5 +1,5 @@
 // Instruction panels: the banner after a few seconds or at OK, never switched off; back in full
-// each time the game shows the panel again.
+// each time the game shows the panel again; a banner not drawn while the game holds the screen.
 #include "game/core/InstructionPanel.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +77,26 @@ TEST_F(InstructionPanelScene, OkMakesTheBannerAtOnceAndAFreshShowOpensInFull) {
   EXPECT_TRUE(ok_->active_self());
   frames(90);
   EXPECT_FALSE(ip_->banner);
+}
+
+TEST_F(InstructionPanelScene, ACoveredBannerIsNotDrawnAndStaysOn) {
+  auto& look = add<engine::Image>(*panel_);
+  panel_->set_active(true);
+  frames(1);
+  ip_->set_covered(true);  // a full panel the game shows during a staged scene stays in view
+  EXPECT_TRUE(look.enabled() && text_->enabled());
+  ip_->Dismiss();
+  EXPECT_TRUE(ip_->banner);
+  EXPECT_FALSE(look.enabled() || text_->enabled());
+  EXPECT_TRUE(panel_->active_self());
+  ip_->set_covered(false);
+  EXPECT_TRUE(look.enabled() && text_->enabled());
+  // Covered as a banner, then shown again by the game: in full and in view.
+  ip_->set_covered(true);
+  panel_->set_active(false);
+  panel_->set_active(true);
+  EXPECT_FALSE(ip_->banner);
+  EXPECT_TRUE(look.enabled() && text_->enabled());
 }
 
 }  // namespace

@@ -277,6 +277,65 @@ TEST_F(LevelBuilderTest, KitsDressThePlaceOffTheRoadAndGiveEachStopALandmark) {
   }
 }
 
+// Looks only: a house keeps its footprint and collider, its windows keep a house's size whatever
+// the wall's, its roof rises less than its walls stand; after dark each lamp lights a pool, and
+// a stop's panes stay under its roof.
+TEST_F(LevelBuilderTest, HousesLampsAndSheltersLookMadeAtAnySize) {
+  for (const char* kit : {"suburb", "city", "snow"}) {
+    SCOPED_TRACE(kit);
+    json level = json::parse(kLevel);
+    level["kit"] = kit;
+    level["time"] = "dusk";
+    const json out = expand(level.dump());
+    const json& houses = (*child_named(out, "Buildings"))["children"];
+    ASSERT_FALSE(houses.empty());
+    for (auto& h : houses) {
+      const json& body = h["children"][0];
+      ASSERT_EQ(body["name"], "Body");
+      const json& r = body["components"][0];
+      EXPECT_EQ(h["components"][0]["size"], r["size"]);
+      const double sx = r["size"][0], height = r["size"][1], sz = r["size"][2];
+      // The texture's tile is two bays by two storeys.
+      const double bay = std::max(sx, sz) / (2 * r["tiling"][0].get<double>());
+      const double storey = height / (2 * r["tiling"][1].get<double>());
+      EXPECT_GT(bay, 2.2) << h["name"];
+      EXPECT_LT(bay, 4.6) << h["name"];
+      EXPECT_GT(storey, 2.4) << h["name"];
+      EXPECT_LT(storey, 4.2) << h["name"];
+      const json& roof = *child_named(h, "Roof");
+      if (roof.contains("scale")) {
+        const double e = roof["children"][0]["components"][0]["size"][0];
+        EXPECT_LE(roof["scale"][1].get<double>() * e / std::sqrt(2.0), height * 0.5 + 0.01) << h["name"];  // sizes in mm
+      }
+    }
+    // One pool a lamp, just over the pavement's top, switched with the place's sky.
+    int lamps = 0;
+    walk(*child_named(out, "Roadside"), 0, 0, 0, "", [&](const json& o, double, double, const std::string&) {
+      lamps += o.value("name", "").rfind("Lamp", 0) == 0;
+    });
+    const json* pools = child_named(out, "LampLight");
+    ASSERT_NE(pools, nullptr);
+    EXPECT_EQ(static_cast<int>((*pools)["children"].size()), lamps);
+    for (auto& p : (*pools)["children"]) EXPECT_NEAR(p["position"][1].get<double>(), 0.132, 1e-6);
+    EXPECT_EQ(out["components"].back()["lights"], "LampLight");
+    EXPECT_TRUE(out["components"].back().contains("backdrop"));
+    for (auto& stop : (*child_named(out, "Stops"))["children"]) {
+      const json& parts = stop["children"][0]["children"];
+      double underside = 0;
+      for (auto& p : parts)
+        if (p["name"] == "Roof") underside = p["position"][1].get<double>() - p["components"][0]["size"][1].get<double>() / 2;
+      for (auto& p : parts)
+        if (p["components"][0]["material"] == "ShelterGlass") {
+          EXPECT_LE(p["position"][1].get<double>() + p["components"][0]["size"][1].get<double>() / 2, underside) << p["name"];
+        }
+    }
+  }
+  // By day no lamp lights anything.
+  json day = json::parse(kLevel);
+  day["kit"] = "suburb";
+  EXPECT_EQ(child_named(expand(day.dump()), "LampLight"), nullptr);
+}
+
 TEST_F(LevelBuilderTest, TheDescriptionsOwnKeysWinOverTheKit) {
   json level = json::parse(kLevel);
   level["kit"] = "desert";
