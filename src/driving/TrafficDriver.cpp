@@ -26,6 +26,7 @@ constexpr float leave_unseen = 25.0f; // m from the bus it must be to turn off t
 constexpr float entry_clear = 14.0f;  // m around its way in that must be free of cars
 constexpr float unseen = 40.0f;       // m from the bus that the way round must be, both ends
 constexpr float pull_round_after = 5.0f;  // s held up before it pulls round
+constexpr float bus_clear = 250.0f;   // m of the other lane ahead that must be free of the bus to pull out
 constexpr float pass_length = 32.0f;  // m it drives in the other lane when it pulls round
 constexpr float crossing = 0.6f;      // 1/s: how quickly it moves across to another lane
 constexpr float bend_watch = 60.0f;   // m ahead it looks for a bend the bus is at
@@ -117,11 +118,13 @@ bool TrafficDriver::other_lane_clear(const Street& st, float s, float length) co
     const float ahead = (st.along(other->object().position()) - s) * static_cast<float>(way);
     if (ahead > -length * 0.5f && ahead < length * 2.0f) return false;
   }
-  // Nor the bus: it drives fast, and the look along the lane below is short.
+  // Nor the bus in that lane: it drives fast, and the look along the lane below is short. (The
+  // bus standing in this car's own lane is what it pulls round.)
   if (const engine::GameObject* bus = the_bus(scene())) {
     float side = 0.0f;
     const float ahead = (st.along(bus->position(), &side) - s) * static_cast<float>(way);
-    if (ahead > -length * 0.5f && ahead < length * 3.0f && std::fabs(side) < st.width * 0.5f + 2.0f) return false;
+    const bool over_there = side * static_cast<float>(way) < 0.5f && std::fabs(side) < st.width * 0.5f + 2.0f;
+    if (ahead > -length * 0.5f && ahead < bus_clear && over_there) return false;
   }
   const auto* body = object().get<engine::RigidBody>();
   const float other = -static_cast<float>(way) * st.lane_offset();
@@ -213,7 +216,9 @@ void TrafficDriver::update() {
 
   // Pure pursuit from the rear axle to a point of its lane ahead.
   DriveInput in;
-  const float look = std::clamp(5.0f + v * 0.8f, 6.0f, 18.0f);
+  // A short look round a bend, so it keeps its own side of the road there rather than cut across.
+  float look = std::clamp(4.0f + v * 0.5f, 5.0f, 14.0f);
+  if (const float b = st->bend_ahead(s - w * 8.0f, way, 24.0f, 0.2f); b >= 0.0f) look = 5.0f;
   const glm::vec3 target = st->at(s + w * look, lane_);
   const glm::vec3 to = flat(target - (pos - fwd * (vc->wheelbase * 0.5f)));
   const float x = glm::dot(to, right), z = glm::dot(to, fwd);

@@ -320,8 +320,9 @@ Shade curtain_wall(float u, float v, int x, int y) {
   const float fu = fract(cx), fv = fract(by);
   if (fu < 0.05f) return {Color(0.55f, 0.57f, 0.6f)};
   if (fv > 0.8f) return {Color(0.22f, 0.24f, 0.27f) * (fv > 0.97f ? 1.4f : 1.0f)};
-  if (lit_window(static_cast<int>(cx), static_cast<int>(by), 45) && hash(static_cast<int>(cx), static_cast<int>(by), 46) % 3 != 0)
-    return {Color(0.92f, 0.94f, 0.88f) * (0.85f + 0.15f * fv), 0.85f};
+  // Offices light only some of their panes after hours.
+  if (lit_window(static_cast<int>(cx), static_cast<int>(by), 45) && hash(static_cast<int>(cx), static_cast<int>(by), 46) % 2 == 0)
+    return {Color(0.86f, 0.84f, 0.72f) * (0.8f + 0.15f * fv), 0.7f};
   // Reflected sky and cloud, brighter at the top of each pane.
   const float sky = fbm(u, v * 0.5f, 4, 47, 3);
   const Color c = glm::mix(Color(0.42f, 0.55f, 0.68f), Color(0.2f, 0.27f, 0.36f), fv) + Color(0.18f) * (sky - 0.5f);
