@@ -196,6 +196,9 @@ Document make_bus(const BusSpec& s) {
     const float mid = s.belt + (s.roof - s.belt) * 0.48f;
     window_band(s.belt, mid - 0.25f, true);
     b.extrude_z(paint, rounded_rect(-hw, mid - 0.25f, hw, mid + 0.25f, 0.0f, 0.0f, 1), z0, z1, false, 0.25f);
+    // The upper deck's floor and back row, as the lower deck's, through its rear window.
+    b.box(interior, {0, mid + 0.256f, s.z_center}, {s.width - 0.08f, 0.012f, s.length - 0.3f});
+    b.box(seat, {0, mid + 0.55f, z0 + 0.2f}, {s.width - 0.3f, 0.55f, 0.1f});
     window_band(mid + 0.25f, s.roof - 0.25f, true);
     top = s.roof - 0.25f;
   } else {

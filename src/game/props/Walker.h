@@ -85,7 +85,6 @@ class Walker : public engine::Component {
   float shift_left_ = 0.0f; // m to walk before it steps back into its line
   int dodge_ = 0;           // the way it steps from the bus, along the bus's right (+1) or left (-1)
   int last_crossing_ = 0;   // the crossing point it passed last
-  bool cross_next_ = false;
   glm::vec3 dodge_dir_{0.0f};
   std::mt19937 random_;
   std::vector<glm::vec3> line_;    // the centre line's points in the world, on the ground
