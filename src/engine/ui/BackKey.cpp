@@ -7,16 +7,36 @@
 
 namespace engine {
 
-void BackKey::describe(Describe<BackKey>& d) { d.field("priority", &BackKey::priority).field("button", &BackKey::button); }
+void BackKey::describe(Describe<BackKey>& d) {
+  d.field("priority", &BackKey::priority).field("button", &BackKey::button).field("pauses", &BackKey::pauses);
+}
 
-bool press_back(Scene& scene) {
+namespace {
+BackKey* answering(Scene& scene) {
   BackKey* answer = nullptr;
   scene.for_each_object([&](GameObject& o) {
     if (auto* k = o.get<BackKey>(); k && k->is_live() && (!answer || k->priority >= answer->priority)) answer = k;
   });
-  if (!answer) return false;
-  if (GameObject* b = answer->button.get())
+  return answer;
+}
+
+void press(BackKey& key) {
+  if (GameObject* b = key.button.get())
     if (auto* button = b->get<Button>()) button->press();
+}
+}  // namespace
+
+bool press_back(Scene& scene) {
+  BackKey* answer = answering(scene);
+  if (!answer) return false;
+  press(*answer);
+  return true;
+}
+
+bool press_pause(Scene& scene) {
+  BackKey* answer = answering(scene);
+  if (!answer || !answer->pauses) return false;
+  press(*answer);
   return true;
 }
 

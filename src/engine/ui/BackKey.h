@@ -18,9 +18,14 @@ class BackKey : public Component {
   static void describe(Describe<BackKey>& d);
   int priority = 0;
   ObjRef button;
+  bool pauses = false;  // its button pauses what goes on (a level): pressed too when the game is put away
 };
 
 // The back key was pressed: returns false when no live back key answered.
 bool press_back(Scene& scene);
+// The game was put away (hidden, minimised, the phone's app switcher, the window's focus lost):
+// the back key that would answer is pressed only if it pauses, so a level pauses and a screen
+// already paused, or a menu, stays as it is. Returns whether it pressed one.
+bool press_pause(Scene& scene);
 
 }  // namespace engine

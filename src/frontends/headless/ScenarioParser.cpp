@@ -329,6 +329,7 @@ const std::map<std::string, Syntax, std::less<>>& commands() {
          floats(c, 2);
        }},
       {"back", [](ScenarioCommand& c) { need(c, 1, "back"); }},
+      {"away", [](ScenarioCommand& c) { need(c, 1, "away"); }},
       {"audio",
        [](ScenarioCommand& c) {
          need(c, 2, "audio on");

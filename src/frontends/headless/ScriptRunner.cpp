@@ -187,7 +187,7 @@ class Run {
         {"stay", &Run::deliver},    {"exit", &Run::deliver},    {"collide", &Run::deliver},
         {"click", &Run::click},     {"slide", &Run::slide},     {"speed", &Run::speed},
         {"drive", &Run::drive},     {"drive-to", &Run::drive_to}, {"pointer", &Run::pointer},
-        {"back", &Run::back},       {"audio", &Run::audio},
+        {"back", &Run::back}, {"away", &Run::away},       {"audio", &Run::audio},
         {"autopilot", &Run::autopilot},
         {"expect", &Run::expect},   {"print", &Run::print},
     };
@@ -304,6 +304,13 @@ class Run {
   bool back(const ScenarioCommand&) {
     ensure_scene();
     engine::press_back(*eng().scene());
+    return true;
+  }
+
+  // The game put away between frames (hidden, minimised, its window's focus lost), as the window does.
+  bool away(const ScenarioCommand&) {
+    ensure_scene();
+    engine::press_pause(*eng().scene());
     return true;
   }
 

@@ -317,16 +317,28 @@ class Loop {
               eng_.scene())
             engine::press_back(*eng_.scene());
           break;
-        case SDL_APP_WILLENTERBACKGROUND: set_suspended(true); break;
+        case SDL_APP_WILLENTERBACKGROUND: put_away(true); break;
         case SDL_APP_DIDENTERFOREGROUND: set_suspended(false); break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) set_suspended(true);
+          // Hidden (a browser tab or app put away), minimised, or another window taken to: a level
+          // pauses as its pause button would, so it never runs on unseen, and shows paused when back.
+          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) put_away(true);
+#ifndef __EMSCRIPTEN__
+          // (A page's blur is no sign it is put away: a page hidden says so itself.)
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) put_away(false);
+#endif
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) set_suspended(false);
           break;
         default: pointer_.handle(e, layout_, window_size, to_pixels); break;
       }
     }
     if (eng_.platform().quit_requested) running_ = false;
+  }
+
+  // The game was put away; `unseen`: it cannot be seen at all, so nothing is drawn or heard either.
+  void put_away(bool unseen) {
+    if (eng_.scene()) engine::press_pause(*eng_.scene());
+    if (unseen) set_suspended(true);
   }
 
   void set_suspended(bool on) {
