@@ -37,8 +37,7 @@ void BusLamps::update() {
   if (dt <= 0.0f) return;
   const DriveInput in = object().tag == "Player" ? gather_input() : DriveInput{};
   const float speed = controller_ ? controller_->current_speed() : 0.0f;  // km/h, forward positive
-  braking_ = in.brake > 0.05f && speed > 0.5f;
-  show(brake, braking_);
+  show(brake, in.brake > 0.05f && speed > 0.5f);
   show(reversing, speed < -0.5f);
   // A hard turn at town speed signals; the signal goes on a moment after the wheel straightens.
   const int want = std::fabs(speed) < 30.0f && std::fabs(in.steer) > 0.5f ? (in.steer < 0.0f ? -1 : 1) : 0;

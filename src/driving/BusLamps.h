@@ -24,13 +24,11 @@ class BusLamps : public engine::Component {
   void start() override;
   void update() override;
 
-  bool braking_now() const { return braking_; }
   int indicating() const { return side_; }  // -1 left, 1 right, 0 none
 
  private:
   static void show(const engine::ObjRef& lamp, bool on);
   const VehicleController* controller_ = nullptr;
-  bool braking_ = false;
   int side_ = 0;
   float hold_ = 0.0f;   // seconds the indicator stays on after the turn
   float blink_ = 0.0f;  // phase of the indicator's flash

@@ -55,16 +55,10 @@ struct Bounds {
 };
 Bounds bounds_of(const engine::GameObject& o) {
   Bounds b;
-  bool any = false;
-  for (const auto& c : o.components()) {
-    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || box->trigger || !box->enabled()) continue;
-    const glm::vec3 lo = box->center - box->size * 0.5f, hi = box->center + box->size * 0.5f;
-    b.lo = any ? glm::min(b.lo, lo) : lo;
-    b.hi = any ? glm::max(b.hi, hi) : hi;
-    any = true;
-  }
-  if (any) {
+  glm::vec3 lo, hi;
+  if (engine::solid_bounds(o, lo, hi)) {
+    b.lo = lo;
+    b.hi = hi;
     const glm::vec3 s = o.local_scale();
     b.lo *= s;
     b.hi *= s;

@@ -57,15 +57,7 @@ float VehicleController::current_speed() const {
 float VehicleController::yaw_inertia(const engine::RigidBody& body) const {
   // The box around the solid colliders, as the physics sees the body; the wheel rectangle without one.
   glm::vec3 lo(0.0f), hi(0.0f);
-  bool any = false;
-  for (const auto& c : object().components()) {
-    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || box->trigger || !box->enabled()) continue;
-    const glm::vec3 a = box->center - box->size * 0.5f, b = box->center + box->size * 0.5f;
-    lo = any ? glm::min(lo, a) : a;
-    hi = any ? glm::max(hi, b) : b;
-    any = true;
-  }
+  const bool any = engine::solid_bounds(object(), lo, hi);
   glm::vec3 extent = any ? (hi - lo) * object().local_scale() : glm::vec3(track, 0.0f, wheelbase);
   extent = glm::max(glm::abs(extent), glm::vec3(0.1f));
   return body.mass / 12.0f * (extent.x * extent.x + extent.z * extent.z);

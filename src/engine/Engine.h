@@ -71,7 +71,6 @@ class Engine {
   // Takes effect at the end of the frame (or at once when no frame has run yet).
   void request_load(const std::string& name);
   void request_load(int build_index);
-  std::optional<std::string> pending_load() const { return pending_; }
   // Loads now; throws LoadError for a bad scene file.
   void load_now(const std::string& name);
   std::string resolve_name(const std::string& name) const;

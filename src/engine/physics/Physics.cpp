@@ -2,6 +2,8 @@
 // made for them, and switching one off takes it out of that world.
 #include "engine/physics/Physics.h"
 
+#include <glm/common.hpp>
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -105,6 +107,17 @@ void BoxCollider::on_disable() {
 
 BoxCollider::~BoxCollider() {
   if (shape) scene().physics().forget(*this);
+}
+
+bool solid_bounds(const GameObject& o, glm::vec3& lo, glm::vec3& hi) {
+  bool any = false;
+  for_each_solid_box(o, [&](const BoxCollider& box) {
+    const glm::vec3 a = box.center - box.size * 0.5f, b = box.center + box.size * 0.5f;
+    lo = any ? glm::min(lo, a) : a;
+    hi = any ? glm::max(hi, b) : b;
+    any = true;
+  });
+  return any;
 }
 
 }  // namespace engine

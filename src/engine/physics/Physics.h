@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 
@@ -68,5 +69,18 @@ class BoxCollider : public Component {
   void on_disable() override;
   ~BoxCollider() override;
 };
+
+// Calls `f` with each solid (not trigger) box collider of `o` that takes part in the physics now:
+// the one walk over a body's boxes, so every caller agrees on which boxes count.
+template <class F>
+void for_each_solid_box(const GameObject& o, F&& f) {
+  for (const auto& c : o.components()) {
+    const auto* box = dynamic_cast<const BoxCollider*>(c.get());
+    if (box && !box->trigger && box->is_live()) f(*box);
+  }
+}
+
+// The box (in `o`'s own space, unscaled) around its solid box colliders; false when it has none.
+bool solid_bounds(const GameObject& o, glm::vec3& lo, glm::vec3& hi);
 
 }  // namespace engine

@@ -45,8 +45,6 @@ class ObjRef {
   mutable std::uint64_t cached_epoch_ = 0;
 };
 
-Component* find_component_of(GameObject& object, const void* type_key);
-
 template <class T>
 const void* type_key() {
   static const char key = 0;

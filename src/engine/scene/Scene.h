@@ -61,8 +61,6 @@ class Scene {
   }
   template <class T>
   T* first_live() const;
-  template <class T>
-  T* first_any() const;
 
   std::map<std::string, TemplateDef> templates;
   std::map<std::string, Material> materials;
@@ -127,15 +125,6 @@ T* Scene::first_live() const {
         found = t;
         return;
       }
-  });
-  return found;
-}
-
-template <class T>
-T* Scene::first_any() const {
-  T* found = nullptr;
-  for_each_object([&](GameObject& o) {
-    if (!found) found = o.get<T>();
   });
   return found;
 }

@@ -25,11 +25,6 @@ WalCheckpointer::~WalCheckpointer() {
   thread_.join();
 }
 
-int WalCheckpointer::done() const {
-  std::lock_guard lock(mutex_);
-  return done_;
-}
-
 int WalCheckpointer::on_commit(void* self, sqlite3*, const char*, int pages) {
   auto* me = static_cast<WalCheckpointer*>(self);
   if (pages < kPages) return SQLITE_OK;
@@ -66,7 +61,6 @@ void WalCheckpointer::loop() {
     if (db) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     lock.lock();
     requested_ = false;
-    ++done_;
   }
   lock.unlock();
   sqlite3_close(db);

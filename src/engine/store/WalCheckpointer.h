@@ -23,9 +23,6 @@ class WalCheckpointer {
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-  // Checkpoints done so far (for the benchmark).
-  int done() const;
-
  private:
   static int on_commit(void* self, sqlite3*, const char*, int pages);
   void loop();
@@ -36,7 +33,6 @@ class WalCheckpointer {
   std::condition_variable wake_;
   bool requested_ = false;
   bool stop_ = false;
-  int done_ = 0;
   std::thread thread_;
 };
 

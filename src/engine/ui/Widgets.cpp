@@ -37,6 +37,5 @@ void Slider::set_value(float v) {
   for (auto& l : std::vector<std::function<void(float)>>(listeners)) guarded(*this, [&] { l(v); });
 }
 
-void Slider::set_value_silently(float v) { value_ = std::clamp(v, min_value, max_value); }
 
 }  // namespace engine

@@ -81,8 +81,6 @@ class Slider : public Component {
   float value() const { return value_; }
   // The ordinary setter: clamps, and tells the listeners only when the value changes.
   void set_value(float v);
-  // Sets the value without telling anyone (scene data's starting value).
-  void set_value_silently(float v);
 
  private:
   float value_ = 0.0f;

@@ -102,12 +102,10 @@ struct Footprint {
 };
 std::vector<Footprint> footprints(const engine::GameObject& o) {
   std::vector<Footprint> out;
-  for (auto& c : o.components()) {
-    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || box->trigger || !box->is_live()) continue;
+  engine::for_each_solid_box(o, [&](const engine::BoxCollider& box) {
     Footprint f{};
-    const glm::vec3 h = box->size * 0.5f * o.local_scale();
-    const glm::vec3 centre = o.position() + o.rotation() * (box->center * o.local_scale());
+    const glm::vec3 h = box.size * 0.5f * o.local_scale();
+    const glm::vec3 centre = o.position() + o.rotation() * (box.center * o.local_scale());
     int k = 0;
     for (float sx : {-1.0f, 1.0f})
       for (float sz : {-1.0f, 1.0f}) {
@@ -118,7 +116,7 @@ std::vector<Footprint> footprints(const engine::GameObject& o) {
     f.lo = centre.y - h.y;
     f.hi = centre.y + h.y;
     out.push_back(f);
-  }
+  });
   return out;
 }
 

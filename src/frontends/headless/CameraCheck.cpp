@@ -55,12 +55,10 @@ std::string at(double time) {
 
 std::vector<WorldBox> solid_boxes(const engine::GameObject& o) {
   std::vector<WorldBox> out;
-  for (const auto& c : o.components()) {
-    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || box->trigger || !box->is_live()) continue;
-    out.push_back({glm::vec3(o.world_matrix() * glm::vec4(box->center, 1.0f)), o.rotation(),
-                   glm::abs(box->size * 0.5f * o.world_scale())});
-  }
+  engine::for_each_solid_box(o, [&](const engine::BoxCollider& box) {
+    out.push_back({glm::vec3(o.world_matrix() * glm::vec4(box.center, 1.0f)), o.rotation(),
+                   glm::abs(box.size * 0.5f * o.world_scale())});
+  });
   return out;
 }
 

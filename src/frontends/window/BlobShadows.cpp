@@ -38,15 +38,15 @@ void make_texture(TextureCache& textures) {
 }  // namespace
 
 bool BlobShadows::footprint(const engine::GameObject& vehicle, glm::mat4& out) {
-  for (const auto& c : vehicle.components()) {
-    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || box->trigger || !box->enabled()) continue;
+  bool found = false;
+  engine::for_each_solid_box(vehicle, [&](const engine::BoxCollider& box) {
+    if (found) return;  // the first, the body's main box
+    found = true;
     // A little wider than the body so the patch shows around it from above.
-    const glm::vec3 size(box->size.x * 1.4f, 1.0f, box->size.z * 1.15f);
-    out = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(box->center.x, kLift, box->center.z)), size);
-    return true;
-  }
-  return false;
+    const glm::vec3 size(box.size.x * 1.4f, 1.0f, box.size.z * 1.15f);
+    out = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(box.center.x, kLift, box.center.z)), size);
+  });
+  return found;
 }
 
 void BlobShadows::add(const engine::GameObject& vehicle, const glm::mat4& world, float darkness, glm::vec3 eye,
