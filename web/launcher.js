@@ -123,6 +123,9 @@
       moved: () => Module._busline_test_moved(),
       savedInt: (key) => Module.ccall('busline_test_saved_int', 'number', ['string'], [key]),
       enter: (tag) => Module.ccall('busline_test_enter', 'number', ['string'], [tag]),
+      // Whether the game asked to keep the screen on: "held", "refused" (a headless browser may),
+      // "unsupported", "released", or "off".
+      wake: () => Module.bl_wake_state || 'off',
       // Resolves once every write so far has reached IndexedDB.
       saved: () => new Promise((resolve) => {
         const check = () => {

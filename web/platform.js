@@ -34,6 +34,44 @@ mergeInto(LibraryManager.library, {
   wait4: function () { return -1; },
   sched_getaffinity: function () { return -1; },
   __sched_cpucount: function () { return 0; },
+  // The screen kept on while the game asks it to: a screen wake lock, which the browser drops when
+  // the page is hidden, so it is asked for again each time the page shows. Its state reads as
+  // Module.bl_wake_state: "held", "refused", "unsupported" or "off".
+  busline_js_keep_awake: function (on) {
+    var w = Module['bl_wake'] || (Module['bl_wake'] = { want: false, lock: null, listening: false });
+    w.want = !!on;
+    var take = function () {
+      if (!w.want || w.lock || document.visibilityState !== 'visible') return;
+      if (!navigator.wakeLock) {
+        Module['bl_wake_state'] = 'unsupported';
+        return;
+      }
+      navigator.wakeLock.request('screen').then(function (lock) {
+        if (!w.want) {
+          lock.release();
+          return;
+        }
+        w.lock = lock;
+        Module['bl_wake_state'] = 'held';
+        lock.addEventListener('release', function () {
+          w.lock = null;
+          if (Module['bl_wake_state'] === 'held') Module['bl_wake_state'] = w.want ? 'released' : 'off';
+        });
+      }, function () {
+        Module['bl_wake_state'] = 'refused';
+      });
+    };
+    if (!w.listening) {
+      w.listening = true;
+      document.addEventListener('visibilitychange', take);
+    }
+    if (w.want) take();
+    else {
+      if (w.lock) w.lock.release();
+      w.lock = null;
+      Module['bl_wake_state'] = 'off';
+    }
+  },
   busline_js_open_url: function (url) {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },

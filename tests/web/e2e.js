@@ -144,6 +144,24 @@ async function main() {
     const speed = await test(() => window.buslineTest.speed());
     step(`moved ${(await test(() => window.buslineTest.moved())).toFixed(1)} m, at ${speed.toFixed(1)} km/h`);
 
+    const wake = await test(() => window.buslineTest.wake());
+    step(`screen wake lock in the level: ${wake}`);
+    if (wake === 'off') throw new Error('a level did not ask to keep the screen on');
+
+    step('the page hidden, then shown: the level pauses and shows paused when back');
+    const setHidden = (hidden) => test((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await new Promise((r) => setTimeout(r, 500));
+    await setHidden(false);
+    await control('Resume', 30);
+    await screenshot('paused-after-hidden');
+    await tap('Resume');
+    await onScreen('Resume', false);
+
     step('the browser\'s back button pauses the level, and the page stays');
     const t0 = Date.now();
     await test(() => history.back());

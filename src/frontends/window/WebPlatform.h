@@ -22,6 +22,9 @@ void run_frames(std::function<bool()> frame, std::function<long()> frames);
 // saved write is then followed by a copy to IndexedDB.
 void attach(engine::Engine& eng, const UiLayout& layout);
 
+// Keeps the screen on (a screen wake lock, asked for again whenever the page shows) or lets it sleep.
+void keep_awake(bool on);
+
 // navigator.deviceMemory in MB where the browser tells it, else 4096.
 int device_memory_mb();
 

@@ -396,6 +396,10 @@ class Loop {
         SDL_DisableScreenSaver();
       else
         SDL_EnableScreenSaver();
+#ifdef __EMSCRIPTEN__
+      // A browser has no screen saver to stop: it keeps the screen on by a wake lock.
+      web::keep_awake(applied_sleep_ == -1);
+#endif
     }
   }
 
