@@ -73,10 +73,21 @@
   function armBack() {
     history.pushState({ busline: true }, '');
   }
+  let leaving = false;
   window.addEventListener('popstate', () => {
+    if (leaving) return;
     if (Module._busline_back) Module._busline_back();
     armBack();
   });
+
+  // The game quit (EXIT, then Yes): leave as a phone app does, back out of the page's history
+  // (which closes an installed app); where there is nothing to go back to, the page starts over at
+  // its tap-to-start screen rather than stand black.
+  window.buslineLeave = () => {
+    leaving = true;
+    if (history.length > 2) history.go(-2);
+    setTimeout(() => location.reload(), 600);
+  };
 
   let begun = false;
   async function begin() {

@@ -72,6 +72,9 @@ mergeInto(LibraryManager.library, {
       Module['bl_wake_state'] = 'off';
     }
   },
+  busline_js_leave: function () {
+    if (typeof window !== 'undefined' && typeof window.buslineLeave === 'function') window.buslineLeave();
+  },
   busline_js_open_url: function (url) {
     window.open(UTF8ToString(url), '_blank', 'noopener');
   },

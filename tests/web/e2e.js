@@ -198,6 +198,23 @@ async function main() {
     await scene('Mainmenu', 60);
     await screenshot('offline');
     if ((await test(() => window.buslineTest.savedInt('TotalCash'))) !== cash + 1000) throw new Error('offline the cash is not there');
+
+    step('EXIT, then Yes: the page leaves, or starts over at its tap-to-start screen');
+    const game = page.url();
+    await tap('ExitButton');
+    await tap('Yes');
+    const deadline = Date.now() + 20000;
+    let left = false;
+    while (!left && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 250));
+      try {
+        left = page.url() !== game ||
+          (await page.evaluate(() => !window.buslineTest && !!document.getElementById('start') &&
+            !document.getElementById('start').classList.contains('loading')));
+      } catch (e) { /* the page is navigating */ }
+    }
+    if (!left) throw new Error('after EXIT and Yes the page neither left nor showed its start screen');
+    step(`left to ${page.url() === game ? 'the tap-to-start screen' : page.url()}`);
     console.log('e2e: passed');
   } finally {
     await browser.close();

@@ -24,6 +24,7 @@ extern "C" {
 void busline_js_sync_saves();
 int busline_js_device_memory_mb();
 void busline_js_keep_awake(int on);
+void busline_js_leave();
 void busline_js_open_url(const char* url);
 }
 
@@ -68,6 +69,8 @@ void attach(engine::Engine& eng, const UiLayout& layout) {
 int device_memory_mb() { return busline_js_device_memory_mb(); }
 
 void keep_awake(bool on) { busline_js_keep_awake(on ? 1 : 0); }
+
+void leave() { busline_js_leave(); }
 
 void open_url(const std::string& url) { busline_js_open_url(url.c_str()); }
 

@@ -25,6 +25,9 @@ void attach(engine::Engine& eng, const UiLayout& layout);
 // Keeps the screen on (a screen wake lock, asked for again whenever the page shows) or lets it sleep.
 void keep_awake(bool on);
 
+// The game quit: the page leaves (back out of its history) or starts over at its tap-to-start screen.
+void leave();
+
 // navigator.deviceMemory in MB where the browser tells it, else 4096.
 int device_memory_mb();
 

@@ -297,6 +297,10 @@ class Loop {
 
   bool finish() {
     report();
+#ifdef __EMSCRIPTEN__
+    // Never a dead black page: a phone game that quits leaves.
+    if (eng_.platform().quit_requested) web::leave();
+#endif
     return false;
   }
 
