@@ -10,6 +10,7 @@
 #include "driving/Street.h"
 #include "driving/TrafficDriver.h"
 #include "driving/TrafficFlow.h"
+#include "driving/TrafficSound.h"
 #include "driving/TiltFallback.h"
 #include "driving/TiltSensor.h"
 #include "engine/Engine.h"
@@ -115,6 +116,7 @@ void register_driving_components() {
   register_component<driving::Street>("Street");
   register_component<driving::TrafficDriver>("TrafficDriver");
   register_component<driving::TrafficFlow>("TrafficFlow");
+  register_component<driving::TrafficSound>("TrafficSound");
 }
 
 }  // namespace engine

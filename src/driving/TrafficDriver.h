@@ -43,6 +43,8 @@ class TrafficDriver : public engine::Component {
   bool moving() const { return moving_; }
   // Whether it is held behind something (standing, its way blocked).
   bool held_up() const { return held_up_; }
+  // Held up with the bus right in its way.
+  bool held_by_bus() const { return held_up_ && ahead_is_bus_; }
   // Gone off its street's end: comes back in at the far end when that is clear of cars and far
   // from the bus; true when it did.
   bool waiting() const { return waiting_; }

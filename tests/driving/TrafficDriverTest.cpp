@@ -10,6 +10,8 @@
 #include "driving/Driving.h"
 #include "driving/Street.h"
 #include "driving/TrafficDriver.h"
+#include "driving/TrafficSound.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Physics.h"
 
 namespace {
@@ -65,6 +67,7 @@ class TrafficDriverTest : public EngineTest {
     vc.track = 1.7f;
     vc.wheel_radius = 0.38f;
     vc.suspension = 0.25f;
+    add<driving::TrafficSound>(car);
     auto& d = add<driving::TrafficDriver>(car);
     d.street = &street_->object();
     d.way = 1;
@@ -92,6 +95,12 @@ TEST_F(TrafficDriverTest, StopsBehindAStandingBusThenPullsRoundItAndBackIntoItsL
   EXPECT_LT(std::fabs(kmh(car)), 1.0f) << "stood behind the bus";
   EXPECT_GT(nearest, 1.0f) << "too close to the bus's back";
   EXPECT_LT(nearest, 8.0f);
+  // Held up behind the bus a while, it sounds its horn, once.
+  const engine::GameObject* horn = car.find_child("Horn");
+  ASSERT_NE(horn, nullptr);
+  EXPECT_EQ(horn->get<engine::AudioSource>()->played, 1);
+  // Its engine is heard near the bus and fades with distance.
+  EXPECT_GT(car.find_child("Hum")->get<engine::AudioSource>()->volume, 0.0f);
   // A few seconds on, with the other lane clear, round it and back into its lane past it.
   bool crossed = false;
   for (int f = 0; f < 60 * 25 && car.position().z < bus.position().z + 30.0f; ++f) {
