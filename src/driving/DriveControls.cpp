@@ -12,19 +12,11 @@ namespace driving {
 namespace {
 constexpr std::size_t scheme_count = 4;
 std::vector<DriveControls*> g_all;
-engine::ObjectId g_player = 0;  // the last bus found, kept as an id so a walk is rare
 
 const VehicleController* player_bus() {
-  auto usable = [](const engine::GameObject* o) { return o && o->is_live() && o->tag == "Player"; };
-  if (const engine::GameObject* o = engine::find_object(g_player); usable(o))
-    if (const auto* vc = o->get<VehicleController>()) return vc;
   if (!engine::Engine::running() || !engine::eng().scene()) return nullptr;
-  const VehicleController* found = nullptr;
-  engine::current_scene().for_each_object([&](engine::GameObject& o) {
-    if (!found && usable(&o)) found = o.get<VehicleController>();
-  });
-  g_player = found ? found->object().id() : 0;
-  return found;
+  const engine::GameObject* bus = find_player(engine::current_scene());
+  return bus ? bus->get<VehicleController>() : nullptr;
 }
 }  // namespace
 

@@ -69,6 +69,17 @@ void add_held(const engine::GameObject& controls, DriveInput& in) {
 }
 }  // namespace
 
+engine::GameObject* find_player(engine::Scene& scene) {
+  static engine::ObjectId kept = 0;
+  if (engine::GameObject* o = engine::find_object(kept); o && o->is_live() && o->tag == "Player") return o;
+  engine::GameObject* found = nullptr;
+  scene.for_each_object([&](engine::GameObject& o) {
+    if (!found && o.tag == "Player" && o.is_live()) found = &o;
+  });
+  kept = found ? found->id() : 0;
+  return found;
+}
+
 bool controls_live() {
   // The on-screen controls object gates every input: while staged scenes hide it, the bus is
   // not the player's. A scene without one (a bare test scene) takes the keyboard as it is.

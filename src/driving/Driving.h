@@ -14,6 +14,7 @@ namespace engine {
 template <class C>
 class Describe;
 class RigidBody;
+class Scene;
 }  // namespace engine
 
 namespace driving {
@@ -178,6 +179,10 @@ class DriveControls : public engine::Component {
 
 // Whether the player has the bus: false while a scene has on-screen controls and none is live.
 bool controls_live();
+
+// The player's bus: the live object tagged "Player", kept as an id between calls, so what asks
+// for it every frame walks the scene only when the bus changes.
+engine::GameObject* find_player(engine::Scene& scene);
 
 // Sums the keyboard (its analog share and the gas and brake keys), tilt and the live on-screen
 // controls of the running scene; nothing while the controls are not live.

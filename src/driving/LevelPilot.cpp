@@ -169,7 +169,7 @@ float LevelPilot::off_line(const engine::GameObject& bus, const BusState& state)
 }
 
 bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float shift,
-                         float half_width) const {
+                         float half_width, float* distance) const {
   const float v = std::max(state.speed, 0.0f) / kmh_per_ms;
   const float range = std::clamp(v * v / (2.0f * 3.0f) + 9.0f, 10.0f, 45.0f);
   const auto* body = bus.get<engine::RigidBody>();
@@ -188,7 +188,7 @@ bool LevelPilot::blocked(engine::Scene& scene, const engine::GameObject& bus, co
         const glm::vec3 lift(0.0f, ground + height, 0.0f);
         const auto hit = scene.physics().raycast(a + side * lateral + lift, b + side * lateral + lift, body);
         if (hit && in_the_way(hit->object)) {
-          nearest_block_ = glm::length(flat(hit->point - bus.position()));
+          if (distance) *distance = glm::length(flat(hit->point - bus.position()));
           return true;
         }
       }
@@ -223,13 +223,13 @@ DriveInput LevelPilot::decide(engine::Scene& scene, const engine::GameObject& bu
   DriveInput in = autopilot_.drive(state);
   doing_ = "driving";
   lateral_error_ = off_line(bus, state);
-  if (blocked(scene, bus, state)) {
+  if (float in_the_way_at = 1e9f; blocked(scene, bus, state, 0.0f, 1.1f, &in_the_way_at)) {
     doing_ = "waiting for the way to clear";
     pinned_ = 0.0f;
     // Stood nose to nose with something that waits too (a car coming the other way that the
     // bus is holding still): back off a little, as a driver gives room.
     waited_ = kmh < still ? waited_ + dt : 0.0f;
-    if (waited_ > give_room_after && nearest_block_ < give_room_within) {
+    if (waited_ > give_room_after && in_the_way_at < give_room_within) {
       waited_ = 0.0f;
       backing_ = give_room_for;
     }

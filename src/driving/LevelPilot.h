@@ -65,9 +65,9 @@ class LevelPilot {
   void next_leg();
   // Whether something stands in the way along the route ahead, within `half_width` of a line
   // `shift` metres to the right of it (its own lane's middle, narrower than the bus, by default:
-  // the other lane's traffic is not in the way).
+  // the other lane's traffic is not in the way); `distance` gets how far off it is.
   bool blocked(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float shift = 0.0f,
-               float half_width = 1.1f) const;
+               float half_width = 1.1f, float* distance = nullptr) const;
   // Metres the bus stands to the right of the route's line (left negative).
   float off_line(const engine::GameObject& bus, const BusState& state) const;
   DriveInput decide(engine::Scene& scene, const engine::GameObject& bus, const BusState& state, float dt);
@@ -86,7 +86,6 @@ class LevelPilot {
   int rescues_ = 0;
   float lateral_error_ = 0.0f;
   float waited_ = 0.0f;          // s stood waiting for the way to clear
-  mutable float nearest_block_ = 1e9f;  // m to what the last look found in the way
   Autopilot autopilot_;
   std::vector<Mark> route_;  // what is left after the current leg
   bool planned_ = false;

@@ -153,13 +153,7 @@ void StuckRescue::back_on_road() {
     const RouteMarkers::Marker* last = &r.markers().front();
     for (const RouteMarkers::Marker& m : r.markers())
       if (m.arc <= here) last = &m;
-    const glm::vec3 ahead = r.direction_at(last->arc);
-    b->set_position(last->at + glm::vec3(0.0f, lift, 0.0f));
-    b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
-    rb->set_velocity(glm::vec3(0.0f));
-    stuck_ = wrong_way_ = 0.0f;
-    show(button, false);
-    show(hint, false);
+    set_down(*b, *rb, last->at + glm::vec3(0.0f, lift, 0.0f), r.direction_at(last->arc));
     return;
   }
   const float wanted = std::max(on_road_arc_ - std::max(set_back, 0.0f), first);
@@ -193,13 +187,16 @@ void StuckRescue::back_on_road() {
                                                 at + glm::vec3(0.0f, height - 20.0f, 0.0f), rb))
     height = hit->point.y;
   at.y = height + lift;
-  const glm::vec3 ahead = way(arc, arc + ahead_span);
-  b->set_position(at);
-  b->set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
-  rb->set_velocity(glm::vec3(0.0f));
+  set_down(*b, *rb, at, way(arc, arc + ahead_span));
+  on_road_arc_ = arc;
+}
+
+void StuckRescue::set_down(engine::GameObject& bus, engine::RigidBody& rb, const glm::vec3& at, const glm::vec3& ahead) {
+  bus.set_position(at);
+  bus.set_rotation(glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0.0f, 1.0f, 0.0f)));
+  rb.set_velocity(glm::vec3(0.0f));
   stuck_ = 0.0f;
   wrong_way_ = 0.0f;
-  on_road_arc_ = arc;
   show(button, false);
   show(hint, false);
 }

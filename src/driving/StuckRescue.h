@@ -43,6 +43,8 @@ class StuckRescue : public engine::Component {
  private:
   engine::GameObject* bus() const;
   void show(engine::ObjRef& what, bool on);
+  // Puts the bus down at `at` facing `ahead`, stopped, and ends the stuck spell.
+  void set_down(engine::GameObject& bus, engine::RigidBody& rb, const glm::vec3& at, const glm::vec3& ahead);
   // Whether the player has the bus: the controls live, the bus not held, no cover up.
   bool players(const engine::RigidBody* rb) const;
 

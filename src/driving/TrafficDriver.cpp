@@ -43,23 +43,9 @@ constexpr float give_way_range = 30.0f;  // m within which it backs off from the
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 glm::vec3 unit(glm::vec3 v) { return glm::dot(v, v) > 1e-8f ? glm::normalize(v) : glm::vec3(0.0f, 0.0f, 1.0f); }
 
-// The bus, kept as an id between looks: a walk of the scene for every car every frame would cost
-// more than the cars' own driving.
-const engine::GameObject* the_bus(engine::Scene& scene) {
-  static engine::ObjectId kept = 0;
-  if (engine::GameObject* o = engine::find_object(kept); o && o->is_live() && o->tag == "Player") return o;
-  const engine::GameObject* found = nullptr;
-  scene.for_each_object([&](engine::GameObject& o) {
-    if (!found && o.tag == "Player" && o.is_live()) found = &o;
-  });
-  kept = found ? found->id() : 0;
-  return found;
-}
-}  // namespace
 
-namespace {
 std::vector<TrafficDriver*> g_all;
-}
+}  // namespace
 
 TrafficDriver::TrafficDriver() { g_all.push_back(this); }
 TrafficDriver::~TrafficDriver() { std::erase(g_all, this); }
@@ -120,7 +106,7 @@ bool TrafficDriver::other_lane_clear(const Street& st, float s, float length) co
   }
   // Nor the bus in that lane: it drives fast, and the look along the lane below is short. (The
   // bus standing in this car's own lane is what it pulls round.)
-  if (const engine::GameObject* bus = the_bus(scene())) {
+  if (const engine::GameObject* bus = find_player(scene())) {
     float side = 0.0f;
     const float ahead = (st.along(bus->position(), &side) - s) * static_cast<float>(way);
     const bool over_there = side * static_cast<float>(way) < 0.5f && std::fabs(side) < st.width * 0.5f + 2.0f;
@@ -135,19 +121,22 @@ bool TrafficDriver::other_lane_clear(const Street& st, float s, float length) co
   return !scene().physics().raycast(back, front, body);
 }
 
-void TrafficDriver::come_round(const Street& st, engine::RigidBody& rb) {
-  (void)st;
-  auto* vc = object().get<VehicleController>();
-  // Turns off the street out of sight: off the road, gone, until its way back in is free. With the
-  // bus close by (at a last stop near the end) it waits there instead.
-  if (const engine::GameObject* bus = the_bus(scene());
-      bus && glm::length(flat(bus->position() - object().position())) < leave_unseen) {
-    if (vc) vc->driven = {0.0f, vc->current_speed() > 0.5f ? 1.0f : 0.0f, 0.0f};
+void TrafficDriver::come_round(VehicleController& vc, engine::RigidBody& rb, const engine::GameObject* bus) {
+  // Turns off the street out of sight. With the bus close by (at a last stop near the end) it
+  // waits there instead.
+  if (bus && glm::length(flat(bus->position() - object().position())) < leave_unseen) {
+    vc.driven = {0.0f, vc.current_speed() > 0.5f ? 1.0f : 0.0f, 0.0f};
     return;
   }
+  turn_off(vc, rb);
+}
+
+void TrafficDriver::turn_off(VehicleController& vc, engine::RigidBody& rb) {
   rb.set_velocity(glm::vec3(0.0f));
-  if (vc) vc->driven = {};
+  vc.driven = {};
   waiting_ = true;
+  blocked_for_ = 0.0f;
+  boxed_in_ = 0.0f;
   object().set_active(false);
 }
 
@@ -157,7 +146,7 @@ bool TrafficDriver::come_back() {
   if (!waiting_ || !st) return false;
   const float entry_s = way > 0 ? end_margin * 0.5f : st->length() - end_margin * 0.5f;
   const glm::vec3 entry = st->at(entry_s, static_cast<float>(way) * st->lane_offset());
-  if (const engine::GameObject* bus = the_bus(scene()); bus && glm::length(flat(bus->position() - entry)) < unseen)
+  if (const engine::GameObject* bus = find_player(scene()); bus && glm::length(flat(bus->position() - entry)) < unseen)
     return false;
   for (const TrafficDriver* other : all())
     if (other != this && other->is_live() && glm::length(flat(other->object().position() - entry)) < entry_clear)
@@ -202,8 +191,9 @@ void TrafficDriver::update() {
     lane_ = w * st->lane_offset();
     placed_lane_ = true;
   }
+  const engine::GameObject* bus = find_player(scene());
   if ((way > 0 && s > st->length() - end_margin) || (way < 0 && s < end_margin)) {
-    come_round(*st, *rb);
+    come_round(*vc, *rb, bus);
     return;
   }
 
@@ -241,7 +231,7 @@ void TrafficDriver::update() {
   // short of the bend until the bus is through.
   if (const float bend_at = st->bend_ahead(s, way, bend_watch); bend_at > bend_wait) {
     const glm::vec3 corner = st->at(s + w * bend_at, 0.0f);
-    if (const engine::GameObject* bus = the_bus(scene()); bus && glm::length(flat(bus->position() - corner)) < bend_busy) {
+    if (bus && glm::length(flat(bus->position() - corner)) < bend_busy) {
       const float room = std::max(bend_at - bend_wait, 0.0f);
       allowed = std::min(allowed, std::sqrt(2.0f * braking * room));
       if (room < 1.0f) allowed = 0.0f;
@@ -249,13 +239,11 @@ void TrafficDriver::update() {
   }
   // The bus in its lane coming at it (round road works, out of a bend): it holds back well short,
   // since the bus must come through there, and goes on once the bus is back in its own lane.
-  if (const engine::GameObject* bus = the_bus(scene())) {
+  if (bus) {
     float bus_right = 0.0f;
     const float bus_ahead = (st->along(bus->position(), &bus_right) - s) * w;
-    glm::vec3 here;
-    st->at(s, 0.0f, &here);
     const bool in_lane = std::fabs(bus_right - w * st->lane_offset()) < oncoming_width;
-    const bool facing = glm::dot(flat(bus->rotation() * glm::vec3(0.0f, 0.0f, 1.0f)), here) * w < -0.5f;
+    const bool facing = glm::dot(flat(bus->rotation() * glm::vec3(0.0f, 0.0f, 1.0f)), here_way) * w < -0.5f;
     if (in_lane && facing && bus_ahead > 0.0f && bus_ahead < oncoming_watch) {
       const float room = std::max(bus_ahead - oncoming_wait, 0.0f);
       allowed = std::min(allowed, room < 1.0f ? 0.0f : std::sqrt(2.0f * braking * room));
@@ -279,8 +267,7 @@ void TrafficDriver::update() {
   // The bus coming at it in its lane (round road works, or a turn swung wide): it backs off out of
   // the bus's way, as a driver gives way, rather than stand nose to nose with it.
   if (ahead_is_bus_ && ahead_ < give_way_range && v < 1.0f) {
-    if (const engine::GameObject* bus = the_bus(scene());
-        bus && glm::dot(flat(bus->rotation() * glm::vec3(0.0f, 0.0f, 1.0f)), fwd) < -0.2f) {
+    if (bus && glm::dot(flat(bus->rotation() * glm::vec3(0.0f, 0.0f, 1.0f)), fwd) < -0.2f) {
       const auto* body = object().get<engine::RigidBody>();
       const glm::vec3 tail = pos - fwd * 2.4f + glm::vec3(0.0f, 0.8f, 0.0f);
       const bool room = !scene().physics().raycast(tail, tail - fwd * 5.0f, body);
@@ -289,35 +276,25 @@ void TrafficDriver::update() {
       // until its way back in is free), as nothing else would let the bus through.
       boxed_in_ = room ? 0.0f : boxed_in_ + dt;
       if (boxed_in_ > boxed_in_for) {
-        boxed_in_ = 0.0f;
-        vc->driven = {};
-        rb->set_velocity(glm::vec3(0.0f));
-        waiting_ = true;
-        object().set_active(false);
+        turn_off(*vc, *rb);
         return;
       }
     }
   }
 
-  // Held up a good while by what will not move off (the bus at its stop, a parked car, road works),
-  // not by a queue of traffic: round it, when the other lane is clear.
   held_up_ = v < 0.5f && allowed < 0.5f;
   blocked_for_ = held_up_ ? blocked_for_ + dt : 0.0f;
   // Held up a long while with the bus standing close by: the two wait on each other (in a bend,
   // round road works). It turns off the road, gone until its way back in is free, and the bus goes on.
-  if (blocked_for_ > standoff_for) {
-    if (const engine::GameObject* bus = the_bus(scene()); bus && glm::length(flat(bus->position() - pos)) < standoff_near) {
-      const auto* bus_body = bus->get<engine::RigidBody>();
-      if (!bus_body || glm::length(bus_body->velocity()) < 0.5f) {
-        blocked_for_ = 0.0f;
-        vc->driven = {};
-        rb->set_velocity(glm::vec3(0.0f));
-        waiting_ = true;
-        object().set_active(false);
-        return;
-      }
+  if (blocked_for_ > standoff_for && bus && glm::length(flat(bus->position() - pos)) < standoff_near) {
+    const auto* bus_body = bus->get<engine::RigidBody>();
+    if (!bus_body || glm::length(bus_body->velocity()) < 0.5f) {
+      turn_off(*vc, *rb);
+      return;
     }
   }
+  // Held up a good while by what will not move off (the bus at its stop, a parked car, road works),
+  // not by a queue of traffic: round it, when the other lane is clear.
   if (blocked_for_ > pull_round_after && ahead_passable_ && passing_ <= 0.0f && other_lane_clear(*st, s, pass_length + 20.0f)) {
     passing_ = pass_length;
     blocked_for_ = 0.0f;

@@ -56,8 +56,10 @@ class TrafficDriver : public engine::Component {
   float clear_ahead(const glm::vec3& from, float range, float lateral, bool* bus = nullptr, bool* passable = nullptr) const;
   // Whether the other lane is clear for `length` metres ahead and back.
   bool other_lane_clear(const Street& st, float s, float length) const;
-  // Leaves at the street's end (switched off until it comes back).
-  void come_round(const Street& st, engine::RigidBody& rb);
+  // Leaves at the street's end (switched off until it comes back), unless the bus is near.
+  void come_round(VehicleController& vc, engine::RigidBody& rb, const engine::GameObject* bus);
+  // Off the road, switched off, until its way back in at its street's start is free.
+  void turn_off(VehicleController& vc, engine::RigidBody& rb);
 
 
   float lane_ = 0.0f;          // m right of the street's line it keeps now (eases when pulling round)

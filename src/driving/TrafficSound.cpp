@@ -18,17 +18,6 @@ namespace driving {
 namespace {
 constexpr float full_speed = 15.0f;  // m/s at which the hum is at its loudest and highest
 
-// The bus, kept as an id between frames.
-const engine::GameObject* listener(engine::Scene& scene) {
-  static engine::ObjectId kept = 0;
-  if (engine::GameObject* o = engine::find_object(kept); o && o->is_live() && o->tag == "Player") return o;
-  const engine::GameObject* found = nullptr;
-  scene.for_each_object([&](engine::GameObject& o) {
-    if (!found && o.tag == "Player" && o.is_live()) found = &o;
-  });
-  kept = found ? found->id() : 0;
-  return found;
-}
 }  // namespace
 
 void TrafficSound::describe(engine::Describe<TrafficSound>& d) {
@@ -66,7 +55,7 @@ void TrafficSound::update() {
   engine::GameObject* hum_obj = hum_.get();
   auto* hum = hum_obj ? hum_obj->get<engine::AudioSource>() : nullptr;
   const auto* vc = object().get<VehicleController>();
-  const engine::GameObject* bus = listener(scene());
+  const engine::GameObject* bus = find_player(scene());
   if (!hum || !vc) return;
   const float v = std::clamp(std::abs(vc->current_speed()) / 3.6f / full_speed, 0.0f, 1.0f);
   const float near = bus ? std::clamp(1.0f - glm::length(bus->position() - object().position()) / hearing, 0.0f, 1.0f) : 0.0f;

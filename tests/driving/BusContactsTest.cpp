@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "../engine/EngineFixture.h"
+#include "GarageBusTest.h"
 #include "driving/Driving.h"
 #include "engine/physics/Physics.h"
 
@@ -15,44 +15,21 @@ namespace {
 
 using driving::DriveInput;
 
-class BusContactsTest : public EngineTest {
+class BusContactsTest : public GarageBusTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GarageBusTest::SetUp();
     DriveInput::keyboard = {};
     driving::DriveKeys::held = {};
-    for (int x = -2; x < 2; ++x)
-      for (int z = -2; z < 4; ++z) {
-        auto& tile = scene().create_object("Ground");
-        tile.set_local_position({x * 100.0f + 50.0f, -0.5f, z * 100.0f + 50.0f});
-        add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
-      }
+    lay_ground({-200.0f, -200.0f}, {200.0f, 400.0f});
   }
   void TearDown() override {
     DriveInput::keyboard = {};
-    EngineTest::TearDown();
+    GarageBusTest::TearDown();
   }
 
-  // The first bus of the garage as its template makes it.
   engine::GameObject& make_bus(float heading_degrees, glm::vec3 at = glm::vec3(0.0f)) {
-    auto& bus = scene().create_object("Bus");
-    bus.tag = "Player";
-    bus.set_local_position(at);
-    bus.set_local_rotation(glm::angleAxis(glm::radians(heading_degrees), glm::vec3(0.0f, 1.0f, 0.0f)));
-    auto& rb = add<engine::RigidBody>(bus);
-    rb.mass = 8000.0f;
-    rb.center_of_mass = {0.0f, 0.9f, 0.0f};
-    rb.set_angular_drag(0.5f);
-    rb.friction = 0.25f;
-    auto& box = add<engine::BoxCollider>(bus);
-    box.size = {2.5f, 2.35f, 10.0f};
-    box.center = {0.0f, 1.725f, 0.0f};
-    auto& vc = add<driving::VehicleController>(bus);
-    vc.wheelbase = 5.6f;
-    vc.track = 2.25f;
-    vc.suspension = 0.4f;
-    vc.max_steer = 34.0f;
-    return bus;
+    return make_garage_bus(at, heading_degrees);
   }
   // A solid box standing along +z, from `x0` to `x1` across and `top` high.
   void make_strip(float x0, float x1, float top, float z0 = -100.0f, float z1 = 300.0f) {

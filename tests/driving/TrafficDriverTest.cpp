@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "../engine/EngineFixture.h"
+#include "GarageBusTest.h"
 #include "driving/Driving.h"
 #include "driving/Street.h"
 #include "driving/TrafficDriver.h"
@@ -16,17 +16,13 @@
 
 namespace {
 
-class TrafficDriverTest : public EngineTest {
+class TrafficDriverTest : public GarageBusTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GarageBusTest::SetUp();
     driving::DriveInput::keyboard = {};
     driving::DriveKeys::held = {};
-    for (int z = -1; z < 5; ++z) {
-      auto& tile = scene().create_object("Ground");
-      tile.set_local_position({0.0f, -0.5f, z * 100.0f + 50.0f});
-      add<engine::BoxCollider>(tile).size = {100.0f, 1.0f, 100.0f};
-    }
+    lay_ground({-50.0f, -100.0f}, {50.0f, 500.0f});
     auto& s = scene().create_object("Street");
     street_ = &add<driving::Street>(s);
     street_->points.items() = {glm::vec3(0.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 400.0f)};
@@ -35,18 +31,7 @@ class TrafficDriverTest : public EngineTest {
 
   // The bus standing at `z`, `x` across, facing +z or, with `back`, -z.
   engine::GameObject& make_bus(float x, float z, bool back = false) {
-    auto& bus = scene().create_object("Bus");
-    bus.tag = "Player";
-    bus.set_local_position({x, 0.0f, z});
-    if (back) bus.set_local_rotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
-    auto& rb = add<engine::RigidBody>(bus);
-    rb.mass = 8000.0f;
-    rb.center_of_mass = {0.0f, 0.9f, 0.0f};
-    auto& box = add<engine::BoxCollider>(bus);
-    box.size = {2.5f, 2.35f, 10.0f};
-    box.center = {0.0f, 1.725f, 0.0f};
-    add<driving::VehicleController>(bus).wheelbase = 5.6f;
-    return bus;
+    return make_garage_bus({x, 0.0f, z}, back ? 180.0f : 0.0f);
   }
   // A car of the traffic as its templates make one, driving +z in the right-hand lane from `z`.
   engine::GameObject& make_car(float z) {

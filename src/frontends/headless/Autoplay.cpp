@@ -158,10 +158,7 @@ bool car_touching_bus(engine::Scene& scene) {
 
 // The player's bus while the player has it: live, not held by a staged scene, the controls live.
 const engine::GameObject* driven_bus(engine::Scene& scene) {
-  const engine::GameObject* bus = nullptr;
-  scene.for_each_object([&](engine::GameObject& o) {
-    if (!bus && o.tag == "Player" && o.is_live()) bus = &o;
-  });
+  const engine::GameObject* bus = driving::find_player(scene);
   const auto* rb = bus ? bus->get<engine::RigidBody>() : nullptr;
   if (!rb || rb->kinematic() || !bus->get<driving::VehicleController>() || !driving::controls_live()) return nullptr;
   return bus;

@@ -69,8 +69,9 @@ Pixels paint(int size, const std::function<Color(float u, float v, int x, int y)
   return p;
 }
 
-// A round mask with a soft edge, for knobs and wheels; transparent outside.
-Pixels round_mask(int size, float inner) {
+// White, its alpha from `alpha(dx, dy)` over the square, dx and dy -1 .. 1 from its middle.
+template <class F>
+Pixels radial_mask(int size, F alpha) {
   Pixels p;
   p.width = p.height = size;
   p.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 255);
@@ -78,30 +79,29 @@ Pixels round_mask(int size, float inner) {
     for (int x = 0; x < size; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
       const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      const float px = 2.0f / static_cast<float>(size);
-      float a = std::clamp((1.0f - r) / px, 0.0f, 1.0f);
-      if (inner > 0.0f) a = std::min(a, std::clamp((r - inner) / px, 0.0f, 1.0f));
       p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4 + 3] =
-          static_cast<std::uint8_t>(a * 255.0f + 0.5f);
+          static_cast<std::uint8_t>(alpha(dx, dy) * 255.0f + 0.5f);
     }
   return p;
 }
 
+// A round mask with a soft edge, for knobs and wheels; transparent outside.
+Pixels round_mask(int size, float inner) {
+  const float px = 2.0f / static_cast<float>(size);
+  return radial_mask(size, [&](float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy);
+    float a = std::clamp((1.0f - r) / px, 0.0f, 1.0f);
+    if (inner > 0.0f) a = std::min(a, std::clamp((r - inner) / px, 0.0f, 1.0f));
+    return a;
+  });
+}
+
 // A soft round of light: white, its alpha falling smoothly to nothing at the edge (a lamp's pool).
 Pixels glow_mask(int size) {
-  Pixels p;
-  p.width = p.height = size;
-  p.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 255);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
-      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
-      const float fall = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
-      p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4 + 3] =
-          static_cast<std::uint8_t>(fall * fall * 255.0f + 0.5f);
-    }
-  return p;
+  return radial_mask(size, [](float dx, float dy) {
+    const float fall = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+    return fall * fall;
+  });
 }
 
 Color asphalt(float u, float v, int x, int y) {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "../../engine/EngineFixture.h"
+#include "../../driving/GarageBusTest.h"
 #include "driving/Driving.h"
 #include "driving/Street.h"
 #include "engine/physics/Physics.h"
@@ -24,10 +24,10 @@ using Doing = Walker::Doing;
 
 // A straight street up +z from z = -100 to 300: 9 m of road, a kerb and 3 m of pavement each side,
 // so a pavement's middle lies 6.3 m from the centre line and z = s - 100.
-class WalkersTest : public EngineTest {
+class WalkersTest : public GarageBusTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GarageBusTest::SetUp();
     driving::DriveInput::keyboard = {};
     for (int z = -1; z < 4; ++z) {
       auto& tile = scene().create_object("Ground");
@@ -40,7 +40,7 @@ class WalkersTest : public EngineTest {
   }
   void TearDown() override {
     driving::DriveInput::keyboard = {};
-    EngineTest::TearDown();
+    GarageBusTest::TearDown();
   }
 
   Walker& make_walker(float at, int side, int way) {
@@ -64,24 +64,8 @@ class WalkersTest : public EngineTest {
     add<engine::BoxCollider>(o).size = {x1 - x0, 2.0f, z1 - z0};
     return o;
   }
-  // The garage's first bus, as its template makes it, heading along +z.
-  GameObject& make_bus(glm::vec3 at) {
-    auto& bus = scene().create_object("Bus");
-    bus.tag = "Player";
-    bus.set_local_position(at);
-    auto& rb = add<engine::RigidBody>(bus);
-    rb.mass = 8000.0f;
-    rb.center_of_mass = {0.0f, 0.9f, 0.0f};
-    rb.set_angular_drag(0.5f);
-    auto& box = add<engine::BoxCollider>(bus);
-    box.size = {2.5f, 2.35f, 10.0f};
-    box.center = {0.0f, 1.725f, 0.0f};
-    auto& vc = add<driving::VehicleController>(bus);
-    vc.wheelbase = 5.6f;
-    vc.track = 2.25f;
-    vc.suspension = 0.4f;
-    return bus;
-  }
+  // The garage's first bus, heading along +z.
+  GameObject& make_bus(glm::vec3 at) { return make_garage_bus(at); }
   // A car of the traffic standing in a lane, held still.
   GameObject& make_car(glm::vec3 at) {
     auto& car = scene().create_object("Car");
