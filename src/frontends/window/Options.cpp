@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "engine/store/SavedStore.h"
-#include "frontends/window/Screenshot.h"
+#include "frontends/window/gl/Screenshot.h"
 
 namespace window {
 

@@ -17,7 +17,7 @@
 #include "engine/store/SavedStore.h"
 #include "engine/store/WriteHook.h"
 #include "engine/ui/BackKey.h"
-#include "frontends/window/UiLayout.h"
+#include "frontends/window/ui/UiLayout.h"
 
 extern "C" {
 // web/platform.js

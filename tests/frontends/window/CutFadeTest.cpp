@@ -1,13 +1,13 @@
 // How a cut to black is drawn: eased in when it comes on and eased out after it goes off, within
 // 0.3 s, with what the game switched left as it is.
-#include "frontends/window/CutFade.h"
+#include "frontends/window/ui/CutFade.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/ui/Widgets.h"
-#include "frontends/window/UiLayout.h"
+#include "frontends/window/ui/UiLayout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Small draws of one material batched into one: which go together, in which order, and their
 // corners in the world.
-#include "frontends/window/DrawBatcher.h"
+#include "frontends/window/view/DrawBatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scene/Scene.h"
-#include "frontends/window/Meshes.h"
+#include "frontends/window/view/Meshes.h"
 
 namespace {
 

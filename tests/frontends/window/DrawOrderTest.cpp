@@ -1,6 +1,6 @@
 // What the window draws and in which order: the 3D view's sort and culling, and the UI cover that
 // hides everything beneath it.
-#include "frontends/window/DrawOrder.h"
+#include "frontends/window/view/DrawOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "../../engine/EngineFixture.h"
 #include "engine/ui/Widgets.h"
-#include "frontends/window/UiLayout.h"
-#include "frontends/window/UiPainter.h"
+#include "frontends/window/ui/UiLayout.h"
+#include "frontends/window/ui/UiPainter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The view's dynamic scale: what it gives up in which order, what it ignores, and that a device
 // just too slow for a step does not make it swing back and forth.
-#include "frontends/window/DynamicScale.h"
+#include "frontends/window/view/DynamicScale.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "frontends/window/Backdrop.h"
-#include "frontends/window/Textures.h"
+#include "frontends/window/view/Backdrop.h"
+#include "frontends/window/gl/Textures.h"
 
 namespace {
 

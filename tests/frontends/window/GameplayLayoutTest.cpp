@@ -16,7 +16,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
-#include "frontends/window/UiLayout.h"
+#include "frontends/window/ui/UiLayout.h"
 #include "game/core/InstructionPanel.h"
 #include "game/front_end/LevelSelection.h"
 #include "game/front_end/LevelSelection1.h"

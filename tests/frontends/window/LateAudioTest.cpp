@@ -1,6 +1,6 @@
 // The stand-in for a sound device still opening: what plays meanwhile is what the device plays once
 // it is open, and what stopped, ended with its object or was never started is not.
-#include "frontends/window/LateAudio.h"
+#include "frontends/window/audio/LateAudio.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
-#include "frontends/window/ShadowBox.h"
-#include "frontends/window/SkyLook.h"
+#include "frontends/window/view/ShadowBox.h"
+#include "frontends/window/view/SkyLook.h"
 
 namespace {
 

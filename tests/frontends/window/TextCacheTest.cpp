@@ -1,6 +1,6 @@
 // Texts of many sizes share one font a face, set to each text's size as it is drawn: a text must
 // come out as if its size were the only one ever used.
-#include "frontends/window/TextCache.h"
+#include "frontends/window/ui/TextCache.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

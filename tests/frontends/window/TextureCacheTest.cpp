@@ -1,6 +1,6 @@
 // The mipmap levels made on the CPU: sizes down to 1x1 and the rounded 2x2 average; image names
 // that stay inside the data folder.
-#include "frontends/window/TextureCache.h"
+#include "frontends/window/gl/TextureCache.h"
 
 #include <gtest/gtest.h>
 

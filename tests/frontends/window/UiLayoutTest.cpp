@@ -1,6 +1,6 @@
 // The layout's pointer rule for dialogs: a card's backdrop covers the window behind the card, so a
 // click beside the card reaches nothing under it, while the card's own buttons still take theirs.
-#include "frontends/window/UiLayout.h"
+#include "frontends/window/ui/UiLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // How the UI painter saves pixels without moving any: a text's texture holds only its inked part
 // and is drawn where that part was in the whole box, and a rounded rectangle is cut into a cross at
 // full cover and four corners that alone need the outline's distance.
-#include "frontends/window/UiPainter.h"
+#include "frontends/window/ui/UiPainter.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
