@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "driving/Driving.h"
+#include "driving/Street.h"
+#include "driving/TrafficDriver.h"
 #include "engine/Engine.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/LoadContext.h"
@@ -93,46 +97,68 @@ struct SolidRay : btCollisionWorld::ClosestRayResultCallback {
 };
 
 // A bare Bullet world holding copies of every object of the engine's world: the same boxes and
-// compounds, masses, flags, filter groups and poses. Before each step the dynamic bodies take the
-// engine's poses and velocities (untimed), so both worlds meet the same contacts.
+// compounds, masses, flags, filter groups and poses. Before each step (untimed) it takes the
+// engine's world as it is then: objects that came are copied in, those that went are dropped, the
+// dynamic bodies take the engine's poses and velocities and the moved colliders their poses, so
+// both worlds meet the same contacts. It keeps no pointer into the engine's world from one frame to
+// the next but as a key, looked up only among the objects the engine's world holds at that moment.
 class BareWorld {
  public:
-  explicit BareWorld(btDiscreteDynamicsWorld& src) {
+  explicit BareWorld(const btDiscreteDynamicsWorld& src) {
     world_.setGravity(src.getGravity());
     world_.setForceUpdateAllAabbs(false);
-    const btCollisionObjectArray& objects = src.getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i) clone(*objects[i]);
+    mirror(src);
   }
+  ~BareWorld() {
+    for (auto& [key, twin] : twins_) drop(twin);
+  }
+  BareWorld(const BareWorld&) = delete;
+  BareWorld& operator=(const BareWorld&) = delete;
 
-  void mirror() {
-    for (auto& [from, to] : bodies_) {
-      if (from->getCollisionFlags() != to->getCollisionFlags() || from->getInvMass() != to->getInvMass()) {
-        to->setCollisionFlags(from->getCollisionFlags());
-        to->setMassProps(inverse(from->getInvMass()), inverse(from->getInvInertiaDiagLocal()));
-        to->updateInertiaTensor();
+  void mirror(const btDiscreteDynamicsWorld& src) {
+    ++generation_;
+    moved_.clear();
+    const btCollisionObjectArray& objects = src.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      const btCollisionObject& from = *objects[i];
+      auto it = twins_.find(&from);
+      if (it != twins_.end() && it->second.shape != from.getCollisionShape()) {
+        drop(it->second);  // a new object where a gone one was
+        twins_.erase(it);
+        it = twins_.end();
       }
-      to->setWorldTransform(from->getWorldTransform());
-      to->setInterpolationWorldTransform(from->getInterpolationWorldTransform());
-      to->setLinearVelocity(from->getLinearVelocity());
-      to->setAngularVelocity(from->getAngularVelocity());
-      to->setInterpolationLinearVelocity(from->getInterpolationLinearVelocity());
-      to->setInterpolationAngularVelocity(from->getInterpolationAngularVelocity());
-      to->forceActivationState(from->getActivationState());
-      to->setDeactivationTime(from->getDeactivationTime());
+      if (it == twins_.end()) it = twins_.emplace(&from, clone(from)).first;
+      Twin& twin = it->second;
+      twin.seen = generation_;
+      if (const btRigidBody* body = btRigidBody::upcast(&from))
+        copy_state(*body, *btRigidBody::upcast(twin.object.get()));
+      else if (!(twin.object->getWorldTransform() == from.getWorldTransform())) {
+        twin.object->setWorldTransform(from.getWorldTransform());
+        moved_.push_back(twin.object.get());
+      }
+    }
+    for (auto it = twins_.begin(); it != twins_.end();) {
+      if (it->second.seen != generation_) {
+        drop(it->second);
+        it = twins_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
 
-  // One step as the engine takes it: one internal step, the boxes brought up to date, the same
-  // ray casts, and the contact manifolds read for overlaps.
+  // One step as the engine takes it: the moved colliders' boxes brought up to date, one internal
+  // step, the same ray casts, and the contact manifolds read for overlaps.
   int step(double dt, const std::vector<engine::PhysicsWorld::RayCast>& rays) {
+    for (btCollisionObject* o : moved_) world_.updateSingleAabb(o);
     const auto fdt = static_cast<btScalar>(dt);
     world_.stepSimulation(fdt, 0, fdt);
     world_.updateAabbs();
     int found = 0;
     for (const auto& r : rays) {
-      auto it = twin_.find(static_cast<const btCollisionObject*>(r.ignore));
+      auto it = twins_.find(static_cast<const btCollisionObject*>(r.ignore));
       const btVector3 from(r.from.x, r.from.y, r.from.z), to(r.to.x, r.to.y, r.to.z);
-      SolidRay ray(from, to, it == twin_.end() ? nullptr : it->second);
+      SolidRay ray(from, to, it == twins_.end() ? nullptr : it->second.object.get());
       ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
       world_.rayTest(from, to, ray);
       found += ray.hasHit();
@@ -150,13 +176,40 @@ class BareWorld {
   }
 
   int objects() const { return world_.getNumCollisionObjects(); }
-  int bodies() const { return static_cast<int>(bodies_.size()); }
+  int bodies() const {
+    int n = 0;
+    for (const auto& [key, twin] : twins_) n += btRigidBody::upcast(twin.object.get()) != nullptr;
+    return n;
+  }
 
  private:
+  struct Twin {
+    std::unique_ptr<btCollisionObject> object;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    const btCollisionShape* shape = nullptr;  // the engine's shape it was copied from
+    unsigned seen = 0;
+  };
+
   static btScalar inverse(btScalar v) { return v > 0.0f ? 1.0f / v : 0.0f; }
   static btVector3 inverse(const btVector3& v) { return {inverse(v.x()), inverse(v.y()), inverse(v.z())}; }
 
-  btCollisionShape* clone_shape(const btCollisionShape& s) {
+  static void copy_state(const btRigidBody& from, btRigidBody& to) {
+    if (from.getCollisionFlags() != to.getCollisionFlags() || from.getInvMass() != to.getInvMass()) {
+      to.setCollisionFlags(from.getCollisionFlags());
+      to.setMassProps(inverse(from.getInvMass()), inverse(from.getInvInertiaDiagLocal()));
+      to.updateInertiaTensor();
+    }
+    to.setWorldTransform(from.getWorldTransform());
+    to.setInterpolationWorldTransform(from.getInterpolationWorldTransform());
+    to.setLinearVelocity(from.getLinearVelocity());
+    to.setAngularVelocity(from.getAngularVelocity());
+    to.setInterpolationLinearVelocity(from.getInterpolationLinearVelocity());
+    to.setInterpolationAngularVelocity(from.getInterpolationAngularVelocity());
+    to.forceActivationState(from.getActivationState());
+    to.setDeactivationTime(from.getDeactivationTime());
+  }
+
+  static btCollisionShape* clone_shape(const btCollisionShape& s, Twin& twin) {
     std::unique_ptr<btCollisionShape> copy;
     if (s.getShapeType() == BOX_SHAPE_PROXYTYPE) {
       copy = std::make_unique<btBoxShape>(static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin());
@@ -164,19 +217,21 @@ class BareWorld {
       const auto& cs = static_cast<const btCompoundShape&>(s);
       auto compound = std::make_unique<btCompoundShape>(false);
       for (int i = 0; i < cs.getNumChildShapes(); ++i)
-        compound->addChildShape(cs.getChildTransform(i), clone_shape(*cs.getChildShape(i)));
+        compound->addChildShape(cs.getChildTransform(i), clone_shape(*cs.getChildShape(i), twin));
       compound->recalculateLocalAabb();
       copy = std::move(compound);
     } else {
       std::fprintf(stderr, "bench: unexpected shape type %d\n", s.getShapeType());
       std::exit(1);
     }
-    shapes_.push_back(std::move(copy));
-    return shapes_.back().get();
+    twin.shapes.push_back(std::move(copy));
+    return twin.shapes.back().get();
   }
 
-  void clone(const btCollisionObject& co) {
-    btCollisionShape* shape = clone_shape(*co.getCollisionShape());
+  Twin clone(const btCollisionObject& co) {
+    Twin twin;
+    twin.shape = co.getCollisionShape();
+    btCollisionShape* shape = clone_shape(*co.getCollisionShape(), twin);
     const btBroadphaseProxy* proxy = co.getBroadphaseHandle();
     const int group = proxy->m_collisionFilterGroup, mask = proxy->m_collisionFilterMask;
     if (const btRigidBody* src = btRigidBody::upcast(&co)) {
@@ -189,9 +244,7 @@ class BareWorld {
       body->setDamping(src->getLinearDamping(), src->getAngularDamping());
       world_.addRigidBody(body.get(), group, mask);
       body->setGravity(src->getGravity());
-      bodies_.emplace_back(const_cast<btRigidBody*>(src), body.get());
-      twin_[&co] = body.get();
-      objects_.push_back(std::move(body));
+      twin.object = std::move(body);
     } else {
       auto obj = std::make_unique<btCollisionObject>();
       obj->setCollisionShape(shape);
@@ -199,9 +252,17 @@ class BareWorld {
       obj->setWorldTransform(co.getWorldTransform());
       world_.addCollisionObject(obj.get(), group, mask);
       obj->forceActivationState(co.getActivationState());
-      twin_[&co] = obj.get();
-      objects_.push_back(std::move(obj));
+      twin.object = std::move(obj);
     }
+    return twin;
+  }
+
+  void drop(Twin& twin) {
+    if (btRigidBody* body = btRigidBody::upcast(twin.object.get()))
+      world_.removeRigidBody(body);
+    else
+      world_.removeCollisionObject(twin.object.get());
+    moved_.erase(std::remove(moved_.begin(), moved_.end(), twin.object.get()), moved_.end());
   }
 
   btDefaultCollisionConfiguration config_;
@@ -209,10 +270,9 @@ class BareWorld {
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btCollisionObject>> objects_;
-  std::vector<std::pair<btRigidBody*, btRigidBody*>> bodies_;
-  std::unordered_map<const btCollisionObject*, btCollisionObject*> twin_;
+  std::unordered_map<const btCollisionObject*, Twin> twins_;
+  std::vector<btCollisionObject*> moved_;
+  unsigned generation_ = 0;
 };
 
 // The timed calls, kept out of line so a profiler can collect just them
@@ -233,20 +293,40 @@ class BareWorld {
 struct FloorRun {
   Stats engine, bare;
   int live_objects = 0, bodies = 0, statics = 0, rays = 0;
+  int still = 0;  // frames in which the engine stepped no physics
 };
 
-// Parked cars on a lot of their own far from the route, so each adds only its own cost.
+// Driving cars on a straight street of their own far from the route, both lanes, 50 m apart, so
+// each adds its own cost awake (a car's driver, wheels and body) and meets only cars of its lane
+// ahead of it and the oncoming lane beside it, as on a level's street.
 void add_cars(engine::Scene& scene, int cars) {
-  engine::GameObject& lot = scene.create_object("BenchLot");
-  lot.set_position({5000.0f, -0.1f, 5000.0f});
+  if (cars <= 0) return;
+  constexpr float length = 2000.0f;
+  engine::GameObject& lot = scene.create_object("BenchStreet");
+  lot.set_position({4000.0f, -0.1f, 4000.0f});
   auto& ground = static_cast<engine::BoxCollider&>(lot.add_component(std::make_unique<engine::BoxCollider>()));
+  ground.size = {40.0f, 0.2f, length + 100.0f};
   scene.queue_start(ground);
-  ground.size = {400.0f, 0.2f, 400.0f};
+  engine::GameObject& road = scene.create_object("BenchRoad");
+  auto& street = static_cast<driving::Street&>(road.add_component(std::make_unique<driving::Street>()));
+  street.points.items().push_back({4000.0f, 0.0f, 4000.0f - length / 2.0f});
+  street.points.items().push_back({4000.0f, 0.0f, 4000.0f + length / 2.0f});
+  street.speed = 12.0f;
+  scene.queue_start(street);
   for (int i = 0; i < cars; ++i) {
-    engine::TemplateRef car;
-    car.name = "TrafficCar";
-    engine::GameObject& c = scene.spawn(car);
-    c.set_position({4900.0f + 12.0f * static_cast<float>(i % 16), 0.1f, 4900.0f + 16.0f * static_cast<float>(i / 16)});
+    const int way = i % 2 == 0 ? 1 : -1;
+    const float along = 100.0f + 50.0f * static_cast<float>(i / 2);
+    const float s = way > 0 ? along : length - along;
+    engine::TemplateRef ref;
+    ref.name = "DrivenCar";
+    engine::GameObject& car = scene.spawn(ref);
+    car.set_local_position(street.at(s, static_cast<float>(way) * street.lane_offset()) + glm::vec3(0.0f, 0.3f, 0.0f));
+    car.set_local_rotation(glm::angleAxis(way > 0 ? 0.0f : glm::pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f)));
+    if (auto* driver = car.get<driving::TrafficDriver>()) {
+      driver->street = &road;
+      driver->way = way;
+      driver->speed = street.speed;
+    }
   }
 }
 
@@ -278,8 +358,14 @@ FloorRun run_floor(const std::filesystem::path& data, const char* scene_name, in
       std::exit(1);
     }
     scene->physics().record_rays(nullptr);
+    // A frame without a physics step (time stopped by a fail or a pause) has nothing to compare.
+    if (eng->clock.delta <= 0.0) {
+      engine_us.pop_back();
+      ++run.still;
+      continue;
+    }
     run.rays = std::max(run.rays, static_cast<int>(rays.size()));
-    bare.mirror();
+    bare.mirror(*static_cast<btDiscreteDynamicsWorld*>(scene->physics().bullet_world()));
     bare_us.push_back(timed_bare_step(bare, rays, found));
   }
   driving::DriveInput::keyboard = {};
@@ -301,11 +387,13 @@ void floor_report(const std::filesystem::path& data, int frames, const std::stri
                 base.live_objects, base.bodies, base.statics, base.rays);
     std::printf("  engine  %7.1f us mean %7.1f us p99\n", base.engine.mean, base.engine.p99);
     std::printf("  bare    %7.1f us mean %7.1f us p99\n", base.bare.mean, base.bare.p99);
-    std::printf("  ratio to bare physics: %.2f\n", base.engine.mean / base.bare.mean);
+    std::printf("  ratio to bare physics: %.2f", base.engine.mean / base.bare.mean);
+    if (base.still > 0) std::printf(" (%d frames without a physics step left out)", base.still);
+    std::printf("\n");
     if (cars == 0) continue;
     const double car_engine = (more.engine.mean - base.engine.mean) / cars;
     const double car_bare = (more.bare.mean - base.bare.mean) / cars;
-    std::printf("  per added traffic car (%d added): engine %.2f us, bare %.2f us, ratio %.2f\n", cars, car_engine,
+    std::printf("  per added driving car (%d added): engine %.2f us, bare %.2f us, ratio %.2f\n", cars, car_engine,
                 car_bare, car_bare > 0.0 ? car_engine / car_bare : 0.0);
   }
 }
