@@ -28,7 +28,7 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTO
 function(busline_web_targets)
   # The library headers nearly every source includes, parsed once per target instead of once per
   # file: most of a cold build's compile time went to them.
-  foreach(t busline_engine busline_game busline_window)
+  foreach(t busline_engine busline_driving busline_headless busline_game busline_window)
     target_precompile_headers(${t} PRIVATE <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
       <glm/gtc/matrix_transform.hpp> <algorithm> <filesystem> <functional> <map> <memory> <optional>
       <string> <vector>)
@@ -44,7 +44,7 @@ function(busline_web_targets)
   target_compile_definitions(busline PRIVATE BUSLINE_WEB_DATA_DIR="/data")
   # The scenario runner under node, reading the scenario files and scene files where they lie.
   add_executable(busline_node src/app/main.cpp)
-  target_link_libraries(busline_node PRIVATE busline_game busline_engine)
+  target_link_libraries(busline_node PRIVATE busline_game busline_headless busline_driving busline_engine)
   target_compile_options(busline_node PRIVATE ${BUSLINE_WARNINGS})
   # Linked at -O1: the test runner skips the whole-program pass over the wasm that the game gets.
   target_link_options(busline_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1

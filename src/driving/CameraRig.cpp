@@ -288,12 +288,23 @@ void CameraRig::sit_in(const engine::GameObject& target) {
   object().set_rotation(level * glm::angleAxis(glm::radians(6.0f), glm::vec3(1.0f, 0.0f, 0.0f)));  // a little down
 }
 
+void CameraRig::look_back_at(const engine::GameObject& target) {
+  const float h = heading_of(target);
+  const glm::vec3 forward(std::sin(h), 0.0f, std::cos(h));
+  const glm::vec3 at = target.position();
+  look_from(at + forward * 8.0f + glm::vec3(0.0f, 10.0f, 0.0f), at - forward * 16.0f);
+}
+
 void CameraRig::snap() {
   engine::GameObject* target = find_target();
   if (!target) return;
   shown_view_ = view;
   if (view == driver) {
     sit_in(*target);
+    return;
+  }
+  if (view == look_back) {
+    look_back_at(*target);
     return;
   }
   yaw_ = heading_of(*target);
@@ -319,6 +330,10 @@ void CameraRig::update() {
   if (dt <= 0.0f) return;
   if (view == driver) {
     sit_in(*target);
+    return;
+  }
+  if (view == look_back) {
+    look_back_at(*target);
     return;
   }
   yaw_ = wrap(yaw_ + wrap(heading_of(*target) - yaw_) * (1.0f - std::exp(-std::max(turn_stiffness, 0.0f) * dt)));

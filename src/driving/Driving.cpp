@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "driving/BusLamps.h"
+#include "driving/BusSounds.h"
 #include "driving/BusWheels.h"
 #include "driving/EngineSound.h"
 #include "driving/StuckRescue.h"
@@ -109,25 +110,25 @@ DriveInput gather_input() {
   return in;
 }
 
-}  // namespace driving
-
-namespace engine {
-
-void register_driving_components() {
-  register_component<driving::VehicleController>("VehicleController");
-  register_component<driving::CameraRig>("CameraRig");
-  register_component<driving::CameraButton>("CameraButton");
-  register_component<driving::StuckRescue>("StuckRescue");
-  register_component<driving::DriveButton>("DriveButton");
-  register_component<driving::DriveControls>("DriveControls");
-  register_component<driving::EngineSound>("EngineSound");
-  register_component<driving::BusLamps>("BusLamps");
-  register_component<driving::BusWheels>("BusWheels");
-  register_component<driving::TiltFallback>("TiltFallback");
-  register_component<driving::Street>("Street");
-  register_component<driving::TrafficDriver>("TrafficDriver");
-  register_component<driving::TrafficFlow>("TrafficFlow");
-  register_component<driving::TrafficSound>("TrafficSound");
+void register_package() {
+  static bool done = false;  // twice would describe every field twice
+  if (done) return;
+  done = true;
+  engine::register_component<VehicleController>("VehicleController");
+  engine::register_component<CameraRig>("CameraRig");
+  engine::register_component<CameraButton>("CameraButton");
+  engine::register_component<StuckRescue>("StuckRescue");
+  engine::register_component<DriveButton>("DriveButton");
+  engine::register_component<DriveControls>("DriveControls");
+  engine::register_component<EngineSound>("EngineSound");
+  engine::register_component<BusLamps>("BusLamps");
+  engine::register_component<BusWheels>("BusWheels");
+  engine::register_component<TiltFallback>("TiltFallback");
+  engine::register_component<Street>("Street");
+  engine::register_component<TrafficDriver>("TrafficDriver");
+  engine::register_component<TrafficFlow>("TrafficFlow");
+  engine::register_component<TrafficSound>("TrafficSound");
+  add_bus_sounds();
 }
 
-}  // namespace engine
+}  // namespace driving

@@ -89,11 +89,13 @@ class VehicleController : public engine::Component {
 // at the road ahead of it and high enough that the road `sight` metres past its front shows over
 // its roof. Its heading lags the bus's, so a turn or a drift shows. Near walls it rises or swings
 // round the bus before it pulls in, and its lens, a sphere of `clearance`, never reaches a solid
-// box, the bus's own included; `view` picks chase, far chase or the driver's seat.
+// box, the bus's own included; `view` picks chase, far chase or the driver's seat. A fourth view,
+// `look_back` (from ahead and above, back over the bus down the road behind it), is for pictures
+// and QA: the CAM button never reaches it (`--set CameraRig.view=3`).
 class CameraRig : public engine::Component {
  public:
   static void describe(engine::Describe<CameraRig>& d);
-  enum View { chase = 0, far_chase = 1, driver = 2, view_count = 3 };
+  enum View { chase = 0, far_chase = 1, driver = 2, view_count = 3, look_back = 3 };
   // The view every rig shows; global, like the package's settings, so it outlives a level.
   static int view;
   static void next_view() { view = (view + 1) % view_count; }
@@ -124,6 +126,7 @@ class CameraRig : public engine::Component {
   void place_at(const engine::GameObject& target, const glm::vec3& place, const glm::vec3& look, float dt);
   glm::vec3 pivot_of(const engine::GameObject& target) const;
   void sit_in(const engine::GameObject& target);
+  void look_back_at(const engine::GameObject& target);
 
   engine::ObjectId target_ = 0;  // kept as an id: the bus can be destroyed under the rig
   float yaw_ = 0.0f;             // the view's heading, radians
@@ -194,5 +197,9 @@ bool drive_lit(const DriveButton& b);
 // How far the wheel or stick is turned, -1 .. 1: where a finger, the stick or tilt holds it, else
 // the share of its lock the player's bus steers now, so the keys' ramp shows as it is applied.
 float shown_steer();
+
+// Registers the package's components and sounds with the engine, once; the engine names no
+// package, so whoever uses the package (the game) calls this from a static initialiser.
+void register_package();
 
 }  // namespace driving

@@ -7,10 +7,10 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "driving/BusSounds.h"
 #include "driving/Driving.h"
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundSynth.h"
 #include "engine/data/Describe.h"
 #include "engine/physics/Physics.h"
 
@@ -124,7 +124,7 @@ void EngineSound::update() {
   const float loud = (0.32f + 0.28f * rev + 0.3f * load_) * volume;
   // Each pair's pitch stays near 1 over its half of the range, so the block's resonances do not
   // climb with the engine speed as one loop pitched up would.
-  const auto low = static_cast<float>(engine::kEngineLowRpm), high = static_cast<float>(engine::kEngineHighRpm);
+  const auto low = static_cast<float>(kEngineLowRpm), high = static_cast<float>(kEngineHighRpm);
   const float up = engine_idle_high.get() ? std::clamp((rpm_ - low) / (high - low), 0.0f, 1.0f) : 0.0f;
   const float light = std::cos(load_ * kHalfPi), heavy = std::sin(load_ * kHalfPi);
   const float lows = std::cos(up * kHalfPi), highs = std::sin(up * kHalfPi);

@@ -88,7 +88,7 @@ TEST_F(DrivingTest, ScenesReachEveryClassAndFieldByName) {
       {"CameraRig", {"distance", "height", "look_ahead", "look_height", "sight", "stiffness", "clearance"}},
       {"DriveButton", {"action", "held"}},
       {"DriveControls", {}},
-      {"TiltFallback", {"buttons"}},
+      {"TiltFallback", {"buttons", "hint"}},
   };
   for (const auto& [cls, fields] : table) {
     const engine::ClassInfo* info = reg.find(std::string(cls));
@@ -191,12 +191,17 @@ TEST_P(SteeringTest, TurnsTheWayAskedAndStaysOnItsWheels) {
 INSTANTIATE_TEST_SUITE_P(RightAndLeft, SteeringTest, ::testing::Values(1.0f, -1.0f));
 
 TEST_F(DrivingTest, OnlyThePlayersBusObeysTheInput) {
+  auto& player = make_bus();
   auto& other = make_bus("Untagged");
   other.set_local_position({10.0f, other.local_position().y, other.local_position().z});
   seconds(1.0);
+  const glm::vec3 player_from = player.position(), other_from = other.position();
   DriveInput::keyboard.throttle = 1.0f;
   seconds(3.0);
+  EXPECT_GT(controller(player).current_speed(), 10.0f);
+  EXPECT_GT(glm::dot(player.position() - player_from, forward(player)), 5.0f) << "the player's bus did not drive off";
   EXPECT_NEAR(controller(other).current_speed(), 0.0f, 0.5f);
+  EXPECT_LT(glm::length(other.position() - other_from), 0.1f);
 }
 
 TEST_F(DrivingTest, InputSumsKeyboardTiltAndHeldLiveButtons) {
@@ -295,13 +300,14 @@ TEST_F(DrivingTest, ControlsShowOnlyTheChosenSchemesChild) {
 }
 
 TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
-  // The tilt scheme's controls as the gameplay canvas has them: gas, and the fallback's own steer
-  // buttons, off until the fallback shows them.
+  // The tilt scheme's controls as the gameplay canvas has them: gas, the fallback's own steer
+  // buttons, off until the fallback shows them, and the hint to tilt.
   auto& controls = scene().create_object("allconttrol");
   scene().create_object("Buttons", &controls);
   auto& tilt = scene().create_object("Tilt", &controls);
   auto& steer = scene().create_object("Steer", &tilt);
   steer.init_active(false);
+  auto& hint = scene().create_object("Hint", &tilt);
   auto button = [&](engine::GameObject& parent, const char* action) -> driving::DriveButton& {
     auto& b = add<driving::DriveButton>(scene().create_object(action, &parent));
     b.action = action;
@@ -310,7 +316,9 @@ TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
   auto& gas = button(tilt, "gas");
   auto& right = button(steer, "right");
   add<driving::DriveControls>(controls);
-  add<driving::TiltFallback>(tilt).buttons = &steer;
+  auto& fallback = add<driving::TiltFallback>(tilt);
+  fallback.buttons = &steer;
+  fallback.hint = &hint;
   driving::Settings::control_scheme = 1;
 
   // No sensor (the desktop, a refused prompt): the buttons show beside the scheme's own and steer.
@@ -318,6 +326,7 @@ TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
   EXPECT_TRUE(tilt.active_self());
   EXPECT_TRUE(steer.active_self());
   EXPECT_TRUE(gas.object().active_self()) << "the scheme's own controls stay";
+  EXPECT_FALSE(hint.active_self()) << "no hint to tilt beside the buttons";
   right.held = true;
   gas.held = true;
   EXPECT_EQ(driving::gather_input().steer, 1.0f);
@@ -328,6 +337,7 @@ TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
     frames(1);
   }
   EXPECT_FALSE(steer.active_self());
+  EXPECT_TRUE(hint.active_self());
   EXPECT_FALSE(right.held);
   DriveInput in = driving::gather_input();
   EXPECT_FLOAT_EQ(in.steer, -0.4f);
@@ -338,6 +348,7 @@ TEST_F(DrivingTest, TiltSchemeShowsSteerButtonsWhileTheSensorIsSilent) {
   EXPECT_FALSE(steer.active_self());
   seconds(0.2);
   EXPECT_TRUE(steer.active_self());
+  EXPECT_FALSE(hint.active_self());
   EXPECT_EQ(driving::gather_input().steer, 0.0f);
 }
 

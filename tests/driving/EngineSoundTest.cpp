@@ -12,9 +12,9 @@
 #include <string>
 
 #include "../engine/EngineFixture.h"
+#include "driving/BusSounds.h"
 #include "driving/Driving.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundSynth.h"
 #include "engine/physics/Physics.h"
 
 namespace {
@@ -117,8 +117,8 @@ TEST_F(EngineSoundTest, TheEngineRevsClimbsTheGearsAndIsLouderUnderLoad) {
   EXPECT_EQ(dips, changes);
   EXPECT_LE(es.rpm(), es.max_rpm * 1.06f);
   // Near the top the high loops carry the sound, each pair pitched to its own engine speed.
-  EXPECT_FLOAT_EQ(es.engine_load->pitch, es.rpm() / static_cast<float>(engine::kEngineLowRpm));
-  EXPECT_FLOAT_EQ(es.engine_load_high->pitch, es.rpm() / static_cast<float>(engine::kEngineHighRpm));
+  EXPECT_FLOAT_EQ(es.engine_load->pitch, es.rpm() / static_cast<float>(driving::kEngineLowRpm));
+  EXPECT_FLOAT_EQ(es.engine_load_high->pitch, es.rpm() / static_cast<float>(driving::kEngineHighRpm));
   EXPECT_GT(es.engine_load_high->volume, es.engine_load->volume * 3.0f);
   EXPECT_GT(engine_volume(es), idle_volume * 1.6f);
   EXPECT_GT(heavy(es), light(es));

@@ -24,7 +24,7 @@ ClipPtr make_clip(const std::vector<float>& samples) {
 
 ClipBank::ClipBank(int rate, bool background) : rate_(rate), background_(background) {
   if (!background) return;
-  for (int i = 0; i < kKnownClipCount; ++i) queue_.emplace_back(kKnownClips[i]);
+  for (std::string& name : known_clips()) queue_.push_back(std::move(name));
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   try {
     worker_ = std::thread([this] { work(); });

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace engine::synth {
@@ -86,8 +85,5 @@ inline void normalize(std::vector<float>& x, float peak) {
   if (m > 0.0f)
     for (float& s : x) s *= peak / m;
 }
-
-// The driving and ambient sounds ("engine_idle", "squeal", "amb_city", ...); empty for other names.
-std::vector<float> driving_sound(std::string_view name, int rate);
 
 }  // namespace engine::synth

@@ -1,4 +1,5 @@
-// The engine's own components, described for the scene loader and the scenario runner.
+// The engine's own components, described for the scene loader and the scenario runner. The
+// components of the packages above it and of the game are registered by their owners, never named here.
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/audio/AmbientSound.h"
@@ -45,8 +46,6 @@ struct FieldTraits<Binding> {
   static void bind(Binding& b, const std::string& label) { b.target.label = label; }
   static bool write(Binding&, double) { return false; }
 };
-
-void register_driving_components();  // the driving package's own, in src/driving
 
 void AudioSource::describe(Describe<AudioSource>& d) {
   d.field("clip", &AudioSource::clip)
@@ -145,7 +144,6 @@ void register_builtin_components() {
   register_component<BackKey>("BackKey");
   register_component<RigidBody>("RigidBody");
   register_component<BoxCollider>("BoxCollider");
-  register_driving_components();
 }
 
 }  // namespace engine

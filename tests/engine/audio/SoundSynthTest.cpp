@@ -7,18 +7,33 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
 TEST(SoundSynthTest, EveryKnownClipIsSoundWithinFullScale) {
-  for (int i = 0; i < engine::kKnownClipCount; ++i) {
-    const auto clip = engine::synthesize(engine::kKnownClips[i], 22050);
-    ASSERT_FALSE(clip.empty()) << engine::kKnownClips[i];
+  for (const std::string& name : engine::known_clips()) {
+    const auto clip = engine::synthesize(name, 22050);
+    ASSERT_FALSE(clip.empty()) << name;
     float peak = 0.0f;
     for (float s : clip) peak = std::max(peak, std::fabs(s));
-    EXPECT_GT(peak, 0.05f) << engine::kKnownClips[i];
-    EXPECT_LE(peak, 1.0f) << engine::kKnownClips[i];
+    EXPECT_GT(peak, 0.05f) << name;
+    EXPECT_LE(peak, 1.0f) << name;
   }
+}
+
+// The driving package and the game add their clips by name: each name they add is made by its own
+// maker, not the beep that an unknown name gets, and the menu's click comes first in the making.
+TEST(SoundSynthTest, AddedClipsAreTheirOwnAndUnknownNamesBeep) {
+  const std::vector<std::string> names = engine::known_clips();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names.front(), "click");
+  EXPECT_EQ(names.back(), "beep");
+  const auto beep = engine::synthesize("no such clip", 22050);
+  EXPECT_EQ(beep, engine::synthesize("beep", 22050));
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) EXPECT_NE(engine::synthesize(names[i], 22050), beep) << names[i];
+  for (const char* name : {"engine_idle", "horn", "squeal", "door", "crash0", "music0", "amb_snow"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(SoundSynthTest, LoopsJoinWithoutAClick) {

@@ -21,19 +21,34 @@ DrawItem item(float distance2, bool backdrop = false, const window::GpuMesh* tag
   return DrawItem{glm::mat4(1.0f), tag, nullptr, glm::vec2(0.0f), distance2, false, backdrop};
 }
 
+// A see-through patch on the ground (a vehicle's soft shadow).
+DrawItem patch(float distance2) {
+  DrawItem d = item(distance2);
+  d.ground_patch = true;
+  return d;
+}
+
 std::vector<float> distances(const std::vector<DrawItem>& items) {
   std::vector<float> d;
   for (const DrawItem& i : items) d.push_back(i.distance2);
   return d;
 }
 
-TEST(DrawOrderTest, OpaqueNearToFarWithBackdropsLastAndSeeThroughFarToNear) {
+TEST(DrawOrderTest, OpaqueNearToFarWithBackdropsLastAndSeeThroughFarToNearAfterTheGroundPatches) {
   std::vector<DrawItem> opaque = {item(400), item(900, true), item(25), item(100), item(4, true), item(25)};
   std::vector<DrawItem> transparent = {item(9), item(64), item(1), item(36)};
   window::order_for_drawing(opaque, transparent);
   EXPECT_EQ(distances(opaque), (std::vector<float>{25, 25, 100, 400, 4, 900}));
   EXPECT_EQ(opaque[4].backdrop, true);
   EXPECT_EQ(distances(transparent), (std::vector<float>{64, 36, 9, 1}));
+
+  // The patches on the ground go before every other see-through thing, however near they are,
+  // and far to near among themselves.
+  std::vector<DrawItem> none;
+  std::vector<DrawItem> mixed = {item(9), patch(4), item(64), patch(81), item(1), patch(16)};
+  window::order_for_drawing(none, mixed);
+  EXPECT_EQ(distances(mixed), (std::vector<float>{81, 16, 4, 64, 9, 1}));
+  for (std::size_t i = 0; i < mixed.size(); ++i) EXPECT_EQ(mixed[i].ground_patch, i < 3) << i;
 }
 
 TEST(DrawOrderTest, EqualDistancesKeepTheSceneOrder) {

@@ -1,6 +1,6 @@
 // The level builder: deterministic expansion, the given children first, tagged zones and obstacles,
 // and errors that name the file and line.
-#include "game/core/LevelBuilder.h"
+#include "game/level/LevelBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +346,12 @@ TEST_F(LevelBuilderTest, TheDescriptionsOwnKeysWinOverTheKit) {
   for (auto& h : (*child_named(out, "Buildings"))["children"]) {
     EXPECT_EQ(h["children"][0]["components"][0]["material"], "Building0");
   }
+  // false means none, as without a kit: no houses, no trees, no ground.
+  level.erase("bounds");
+  for (const char* key : {"ground", "buildings", "trees"}) level[key] = false;
+  const json bare = expand(level.dump());
+  for (const char* group : {"Ground", "Buildings", "Trees"}) EXPECT_EQ(child_named(bare, group), nullptr) << group;
+  EXPECT_NE(child_named(bare, "Roadside"), nullptr);
   // Without a kit nothing changes: no roadside, no landmark, no sky.
   const json plain = expand(kLevel);
   EXPECT_EQ(child_named(plain, "Roadside"), nullptr);

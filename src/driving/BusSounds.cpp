@@ -1,16 +1,22 @@
-// The bus's own sounds and the places' ambient beds, made in code: a six-cylinder diesel at idle and
-// under load, each at a low and a high engine speed (the mixer pitches and crossfades them), tyre squeal, the air-brake hiss, the
-// reverse beeper, the indicator relay, an impact, and wind or traffic beds.
+// The bus's and the traffic's sounds, made in code: a six-cylinder diesel at idle and under load,
+// each at a low and a high engine speed (the mixer pitches and crossfades them), tyre squeal, the
+// air-brake hiss, the reverse beeper, the indicator relay, an impact, the horn and a car's hum.
+#include "driving/BusSounds.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/SoundSynth.h"
 #include "engine/audio/SynthParts.h"
 
-namespace engine::synth {
+namespace driving {
 
 namespace {
+
+using namespace engine::synth;  // the noise, filters and loop tools of every sound here
 
 constexpr int kCylinders = 6;
 
@@ -166,58 +172,37 @@ std::vector<float> impact(int rate) {
   return out;
 }
 
-// A leaky integrator of white noise: the deep rumble of distant traffic or wind.
-class Brown {
- public:
-  explicit Brown(std::uint32_t seed) : n_(seed) {}
-  float next() { return y_ = y_ * 0.996f + n_.next() * 0.06f; }
-
- private:
-  Noise n_;
-  float y_ = 0.0f;
-};
-
-// Ambient beds: 4 s loops whose slow swells repeat with the loop.
-std::vector<float> ambient(std::string_view place, int rate) {
-  const double len = 4.0;
-  const std::size_t fade = static_cast<std::size_t>(0.5 * rate);
-  std::vector<float> out(static_cast<std::size_t>(len * rate) + fade);
-  Brown rumble(17u);
-  Noise n(23u);
-  LowPass warm(250, rate), warm2(200, rate);
-  BandPass tyres(900, 800, rate), wind(550, 180, rate), whistle(1250, 40, rate);
+std::vector<float> horn(int rate) {
+  const double len = 0.9;
+  std::vector<float> out(static_cast<std::size_t>(len * rate));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    const double slow = std::sin(kTwoPi * t / len), fast = std::sin(kTwoPi * 3.0 * t / len + 0.7);
     double s = 0.0;
-    if (place == "amb_city") {
-      // Distant tyres swell and fade once a loop, out of step with the rumble: no beat to hear.
-      const double passing = std::sin(kTwoPi * t / len + 2.1);
-      s = warm(rumble.next()) * (1.0 + 0.3 * slow) * 3.0 + tyres(n.next()) * (0.45 + 0.2 * passing);
-    } else if (place == "amb_desert") {
-      wind.tune(560.0 + 260.0 * slow + 90.0 * fast);
-      const double gust = 0.55 + 0.45 * (0.5 + 0.5 * slow) * (0.7 + 0.3 * fast);
-      s = wind(n.next()) * 4.0 * gust + warm(rumble.next()) * 1.2;
-    } else if (place == "amb_snow") {
-      // Muffled: snow swallows the highs; a thin whistle comes and goes.
-      const double gust = 0.5 + 0.5 * std::sin(kTwoPi * t / len + 1.0);
-      s = warm2(warm(rumble.next())) * 5.0 * (0.8 + 0.2 * slow) + whistle(n.next()) * 6.0 * gust * gust;
-    } else {  // amb_night: crickets over a faint rumble
-      const double cycle = std::fmod(t, 0.8);
-      const double pulse = std::fmod(cycle, 0.04);
-      const double chirp = cycle < 0.12 && pulse < 0.022 ? std::pow(std::sin(kTwoPi / 2.0 * pulse / 0.022), 2.0) : 0.0;
-      s = warm(rumble.next()) * 1.5 + chirp * std::sin(kTwoPi * 4600.0 * t) * 0.25 * (0.6 + 0.4 * slow);
-    }
-    out[i] = static_cast<float>(s);
+    // Two reed tones a major third apart, a few harmonics each.
+    for (double f : {349.2, 440.0})
+      for (int h = 1; h <= 5; ++h) s += std::sin(kTwoPi * f * h * t) / h;
+    const double env = std::min(1.0, t * 60.0) * std::min(1.0, (len - t) * 20.0);
+    out[i] = static_cast<float>(s * 0.22 * env);
   }
-  out = close_loop(std::move(out), fade);
-  normalize(out, 0.6f);
   return out;
 }
 
-}  // namespace
+std::vector<float> engine_hum(int rate) {
+  // Two seconds, every partial a whole number of cycles in it, so the loop is seamless.
+  const double len = 2.0;
+  std::vector<float> out(static_cast<std::size_t>(len * rate));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double wobble = 1.0 + 0.15 * std::sin(kTwoPi * 6.0 * t);
+    double s = 0.0;
+    const double amps[] = {1.0, 0.6, 0.45, 0.3, 0.2, 0.12};
+    for (int h = 0; h < 6; ++h) s += amps[h] * std::sin(kTwoPi * 45.0 * (h + 1) * t + h * 0.7);
+    out[i] = static_cast<float>(s * 0.25 * wobble);
+  }
+  return out;
+}
 
-std::vector<float> driving_sound(std::string_view name, int rate) {
+std::vector<float> bus_sound(std::string_view name, int rate) {
   if (name == "engine_idle") return diesel(rate, false, kEngineLowRpm);
   if (name == "engine_load") return diesel(rate, true, kEngineLowRpm);
   if (name == "engine_idle_high") return diesel(rate, false, kEngineHighRpm);
@@ -227,8 +212,16 @@ std::vector<float> driving_sound(std::string_view name, int rate) {
   if (name == "reverse_beep") return reverse_beep(rate);
   if (name == "indicator") return indicator(rate);
   if (name == "impact") return impact(rate);
-  if (name == "amb_city" || name == "amb_desert" || name == "amb_snow" || name == "amb_night") return ambient(name, rate);
-  return {};
+  if (name == "horn") return horn(rate);
+  return engine_hum(rate);
 }
 
-}  // namespace engine::synth
+}  // namespace
+
+void add_bus_sounds() {
+  // The diesel loops come right after the menu's sounds, the rest once a drive has begun.
+  engine::add_sounds(20, {"engine_idle", "engine_load", "engine_idle_high", "engine_load_high"}, bus_sound);
+  engine::add_sounds(40, {"horn", "engine", "squeal", "air_hiss", "reverse_beep", "indicator", "impact"}, bus_sound);
+}
+
+}  // namespace driving
