@@ -194,17 +194,10 @@ cmake --build "$OUT" -j"$JOBS" --target busline busline_node
 echo "web: game built in $((SECONDS - t_game)) s"
 
 # The page around it: our own index.html (emscripten's HTML minifier is not used), the launcher,
-# the manifest and its icons, the service worker named after this build; then a gzip copy of each
-# file for servers that send them compressed.
-for f in index.html launcher.js manifest.webmanifest; do cp "$ROOT/web/$f" "$OUT/$f"; done
+# the manifest and its icons, the service worker; the game's files and the launcher named by their
+# content, and a gzip copy of each file for servers that send them compressed (web/stamp.js).
 python3 "$ROOT/web/make_icons.py" "$OUT"
-build_id="$(cat "$OUT/busline.js" "$OUT/busline.wasm" "$OUT/busline.data" "$OUT/launcher.js" "$OUT/index.html" | sha256sum | cut -c1-16)"
-sed "s/BUILD_ID/$build_id/" "$ROOT/web/sw.js" > "$OUT/sw.js"
-for f in index.html launcher.js sw.js manifest.webmanifest busline.js busline.wasm busline.data; do
-  gzip -9 -n -k -f "$OUT/$f"
-done
-size() { stat -c %s "$1"; }
-echo "web: download (bytes, gzipped): wasm $(size "$OUT/busline.wasm") ($(size "$OUT/busline.wasm.gz")), data $(size "$OUT/busline.data") ($(size "$OUT/busline.data.gz")), js $(size "$OUT/busline.js") ($(size "$OUT/busline.js.gz"))"
+node "$ROOT/web/stamp.js" "$ROOT/web" "$OUT"
 
 [ "$MODE" = "--build" ] && exit 0
 exec node "$ROOT/web/serve.js" "$OUT" "${HOST:-127.0.0.1}" "${PORT:-8080}"

@@ -5,8 +5,10 @@ mergeInto(LibraryManager.library, {
   // every changed file in one IndexedDB transaction, so the store and its journal arrive together.
   // SDL's audio for the browser calls these two of emscripten's helpers.
   busline_js_sync_saves__deps: ['$autoResumeAudioContext', '$dynCall'],
+  // Nothing is written back while the saves could not be read, nor once another tab or window has
+  // taken them over (bl_saves_stopped): its copy is the one kept.
   busline_js_sync_saves: function () {
-    if (Module['bl_saves_unread']) return;
+    if (Module['bl_saves_unread'] || Module['bl_saves_stopped']) return;
     var s = Module['bl_saves'] || (Module['bl_saves'] = { running: false, again: false, done: 0, asked: 0 });
     s.asked++;
     if (s.running) {
@@ -14,6 +16,7 @@ mergeInto(LibraryManager.library, {
       return;
     }
     var run = function () {
+      if (Module['bl_saves_stopped']) return;
       s.running = true;
       s.again = false;
       var upto = s.asked;

@@ -2,6 +2,7 @@
 #ifdef __EMSCRIPTEN__
 #include "frontends/window/WebPlatform.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/store/WriteHook.h"
 #include "engine/ui/BackKey.h"
 #include "frontends/window/ui/UiLayout.h"
+#include "frontends/window/view/SceneRenderer.h"
 
 extern "C" {
 // web/platform.js
@@ -34,11 +36,21 @@ namespace {
 
 engine::Engine* g_engine = nullptr;
 const UiLayout* g_layout = nullptr;
+const SceneRenderer* g_view = nullptr;
 std::function<bool()> g_frame;
 std::function<long()> g_frames;
 
 void one_frame() {
   if (!g_frame()) emscripten_cancel_main_loop();
+}
+
+// What the loop hears when a window is hidden or shown: it pauses a level, holds the sound and
+// draws nothing while hidden.
+void tell_loop(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
 }
 
 engine::GameObject* vehicle() {
@@ -59,9 +71,10 @@ void run_frames(std::function<bool()> frame, std::function<long()> frames) {
   emscripten_set_main_loop(one_frame, 0, 0);
 }
 
-void attach(engine::Engine& eng, const UiLayout& layout) {
+void attach(engine::Engine& eng, const UiLayout& layout, const SceneRenderer& view) {
   g_engine = &eng;
   g_layout = &layout;
+  g_view = &view;
   engine::after_write_hook() = [] { busline_js_sync_saves(); };
   busline_js_sync_saves();  // a store found damaged at start was moved aside: keep that too
 }
@@ -88,6 +101,25 @@ EMSCRIPTEN_KEEPALIVE void busline_back() {
 EMSCRIPTEN_KEEPALIVE void busline_tilt(float sideways) {
   // About 35 degrees of tilt steers fully.
   driving::TiltSensor::reading(sideways / 5.6f);
+}
+
+// The page is put away (hidden, left for another page, frozen): a level pauses now, as the back key
+// would, since a page left or frozen runs no more frames to hear of it; the loop is told to rest,
+// the store's log is taken into its file, and the saves are copied out once more.
+EMSCRIPTEN_KEEPALIVE void busline_put_away() {
+  if (window::web::g_engine && window::web::g_engine->scene()) engine::press_pause(*window::web::g_engine->scene());
+  window::web::tell_loop(SDL_WINDOWEVENT_HIDDEN);
+  if (window::web::g_engine) window::web::g_engine->store().sync();
+  busline_js_sync_saves();
+}
+
+// The page is back in view.
+EMSCRIPTEN_KEEPALIVE void busline_come_back() { window::web::tell_loop(SDL_WINDOWEVENT_SHOWN); }
+
+// Another tab or window took the saves over: a level pauses and this copy runs no more frames.
+EMSCRIPTEN_KEEPALIVE void busline_stop() {
+  if (window::web::g_engine && window::web::g_engine->scene()) engine::press_pause(*window::web::g_engine->scene());
+  emscripten_pause_main_loop();
 }
 
 EMSCRIPTEN_KEEPALIVE long busline_frames() { return window::web::g_frames ? window::web::g_frames() : 0; }
@@ -123,6 +155,23 @@ EMSCRIPTEN_KEEPALIVE double busline_test_moved() {
 
 EMSCRIPTEN_KEEPALIVE int busline_test_saved_int(const char* key) {
   return window::web::g_engine ? window::web::g_engine->store().get_int(key) : 0;
+}
+
+// A saved write as the game makes one (a test sees where it goes).
+EMSCRIPTEN_KEEPALIVE void busline_test_save_int(const char* key, int value) {
+  if (window::web::g_engine) window::web::g_engine->store().set_int(key, value);
+}
+
+// What the 3D view draws at now, as JSON: its scale of the canvas, whose tier's detail, whether it
+// gave up the sun's shadows and whether it has settled.
+EMSCRIPTEN_KEEPALIVE const char* busline_test_view() {
+  static std::string out;
+  const window::SceneRenderer* v = window::web::g_view;
+  if (!v) return "{}";
+  out = "{\"scale\":" + std::to_string(v->view_scale()) + ",\"detail\":" + std::to_string(v->detail_level()) +
+        ",\"shadowsDropped\":" + (v->shadows_dropped() ? "true" : "false") +
+        ",\"settled\":" + (v->view_settled() ? "true" : "false") + "}";
+  return out.c_str();
 }
 
 // The bus enters the nearest live trigger tagged `tag`, as driving into it would; 0 if there is none.

@@ -1,5 +1,6 @@
 // The few browser-only parts of the window front end: the page's frame callback, saves kept in
-// IndexedDB, the tilt sensor, the page's back button, the device's memory and the page's test hooks.
+// IndexedDB, the tilt sensor, the page's back button and lifecycle, the device's memory and the page's
+// test hooks.
 #pragma once
 #ifdef __EMSCRIPTEN__
 #include <functional>
@@ -9,6 +10,7 @@ namespace engine {
 class Engine;
 }
 namespace window {
+class SceneRenderer;
 class UiLayout;
 }
 
@@ -18,9 +20,9 @@ namespace window::web {
 // the frames presented, for the page's frame-rate readout.
 void run_frames(std::function<bool()> frame, std::function<long()> frames);
 
-// The engine and the UI layout the page's back button, tilt sensor and test hooks reach; every
-// saved write is then followed by a copy to IndexedDB.
-void attach(engine::Engine& eng, const UiLayout& layout);
+// The engine, the UI layout and the 3D view the page's back button, tilt sensor, lifecycle and test
+// hooks reach; every saved write is then followed by a copy to IndexedDB.
+void attach(engine::Engine& eng, const UiLayout& layout, const SceneRenderer& view);
 
 // Keeps the screen on (a screen wake lock, asked for again whenever the page shows) or lets it sleep.
 void keep_awake(bool on);
