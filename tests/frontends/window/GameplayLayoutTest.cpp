@@ -121,9 +121,11 @@ TEST_P(GameplayLayoutTest, ControlsAndTheRescueCoverNoneOfTheGamesOwnNorTheBus) 
   panel.get<InstructionPanel>()->Dismiss();
 
   const char* schemes[] = {"Buttons", "Tilt", "Wheel", "Joystick"};
+  // A laptop's, a wide and a 4:3 window, and two phones at their pixel ratios (the UI's floor in CSS pixels).
   const struct {
     int w, h;
-  } windows[] = {{1280, 720}, {2400, 1080}, {2048, 1536}};
+    float ratio = 1.0f;
+  } windows[] = {{1280, 720}, {2400, 1080}, {2048, 1536}, {1480, 720, 2.0f}, {2402, 1082, 2.625f}};
   for (int scheme = 0; scheme < 4; ++scheme) {
     driving::Settings::control_scheme = scheme;
     frames(2);  // the scheme's child on, then its own components started (the tilt fallback's buttons)
@@ -144,7 +146,7 @@ TEST_P(GameplayLayoutTest, ControlsAndTheRescueCoverNoneOfTheGamesOwnNorTheBus) 
     for (const auto& win : windows) {
       SCOPED_TRACE(mode + " " + schemes[scheme] + " " + std::to_string(win.w) + "x" + std::to_string(win.h));
       window::UiLayout layout;
-      layout.build(&scene(), win.w, win.h);
+      layout.build(&scene(), win.w, win.h, -1.0, win.ratio);
       const glm::vec4 bus = bus_on_screen(win.w, win.h);
       // The bus stands in the middle of the lower half, clear of the top bar's panels.
       EXPECT_GT(bus.z, win.w * 0.08f) << str(bus);
@@ -189,9 +191,11 @@ TEST_P(GameplayLayoutTest, InstructionCardsAndBannersFitBetweenTheTopCorners) {
   else
     corners.push_back("/Controller/Hud/Shown/LevelBox");
   engine::GameObject& panels = at(pick_drop ? "/Hud/InstructionPannels" : "/Instructions");
+  // A laptop's, a wide and a 4:3 window, and two phones at their pixel ratios (the UI's floor in CSS pixels).
   const struct {
     int w, h;
-  } windows[] = {{1280, 720}, {2400, 1080}, {2048, 1536}};
+    float ratio = 1.0f;
+  } windows[] = {{1280, 720}, {2400, 1080}, {2048, 1536}, {1480, 720, 2.0f}, {2402, 1082, 2.625f}};
   for (engine::GameObject* panel : panels.children()) {
     auto* ip = panel->get<InstructionPanel>();
     if (!ip) continue;
@@ -205,7 +209,7 @@ TEST_P(GameplayLayoutTest, InstructionCardsAndBannersFitBetweenTheTopCorners) {
       for (const auto& win : windows) {
         SCOPED_TRACE(panel->path() + (banner ? " banner " : " card ") + std::to_string(win.w) + "x" + std::to_string(win.h));
         window::UiLayout layout;
-        layout.build(&scene(), win.w, win.h);
+        layout.build(&scene(), win.w, win.h, -1.0, win.ratio);
         const std::vector<Box> card = drawn(layout, *panel);
         ASSERT_FALSE(card.empty());
         for (const auto& path : corners)

@@ -24,14 +24,24 @@ glm::vec4 place(glm::vec4 parent, glm::vec2 anchor, glm::vec2 offset, glm::vec2 
   return {centre.x - s.x * 0.5f, centre.y - s.y * 0.5f, s.x, s.y};
 }
 
+float slider_knob(glm::vec4 rect) { return std::max(rect.w * 0.6f, 12.0f); }
+
+glm::vec4 slider_reach(glm::vec4 rect) {
+  const float half = slider_knob(rect) * 0.5f;
+  return {rect.x - half, rect.y, rect.z + 2.0f * half, rect.w};
+}
+
 glm::vec4 UiLayout::to_window(glm::vec4 r) const {
   return r * scale_;
 }
 
-void UiLayout::build(const engine::Scene* scene, int width, int height, double now) {
+void UiLayout::build(const engine::Scene* scene, int width, int height, double now, float density) {
   items_.clear();
   const float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
-  scale_ = std::min(w / kReferenceWidth, h / kReferenceHeight);
+  const float fit = std::min(w / kReferenceWidth, h / kReferenceHeight);
+  const float css = density > 0.0f ? kMinCssScale * density : kMinCssScale;
+  const float floor = std::min({css, w / kMinCanvasWidth, h / kMinCanvasHeight});
+  scale_ = std::max(fit, floor);
   canvas_ = {w / scale_, h / scale_};
   if (!scene) return;
   screen_ = {0.0f, 0.0f, w, h};
@@ -77,8 +87,8 @@ int UiLayout::hit(glm::vec2 p) const {
   for (std::size_t k = items_.size(); k-- > 0;) {
     const UiItem& it = items_[k];
     if (!it.blocks) continue;
-    if (p.x >= it.rect.x && p.y >= it.rect.y && p.x < it.rect.x + it.rect.z && p.y < it.rect.y + it.rect.w)
-      return it.handler;
+    const glm::vec4 r = it.slider ? slider_reach(it.rect) : it.rect;
+    if (p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w) return it.handler;
   }
   return -1;
 }

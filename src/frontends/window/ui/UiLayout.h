@@ -1,6 +1,8 @@
 // Where every live UI object is on the window this frame, in drawing order, and which control a
 // pointer at a given point reaches. The 1280x720 reference canvas is scaled to fit the window and
-// grows in the longer direction, so edge anchors stay at the window's edges.
+// grows in the longer direction, so edge anchors stay at the window's edges. On a small screen the
+// scale has a floor in CSS pixels, so controls stay finger-sized there: the canvas then shrinks,
+// never below 1200x600.
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -44,11 +46,17 @@ struct UiItem {
 class UiLayout {
  public:
   static constexpr float kReferenceWidth = 1280.0f, kReferenceHeight = 720.0f;
+  // CSS pixels per reference pixel at the least: an 80-pixel control is 48 CSS pixels (about 9 mm),
+  // a 24-pixel text 14.4.
+  static constexpr float kMinCssScale = 0.6f;
+  // The smallest canvas the layouts are made for.
+  static constexpr float kMinCanvasWidth = 1200.0f, kMinCanvasHeight = 600.0f;
 
   // Lays out the live UI objects of the scene for a window of that many pixels; no allocation
   // once the item list has grown to the scene's size.
   // With `now` (unscaled seconds) the cuts to black are eased in and out as they are drawn.
-  void build(const engine::Scene* scene, int width, int height, double now = -1.0);
+  // `density`: window pixels per CSS pixel (the device pixel ratio; 1 on a plain desktop window).
+  void build(const engine::Scene* scene, int width, int height, double now = -1.0, float density = 1.0f);
   void clear() { items_.clear(); }
 
   const std::vector<UiItem>& items() const { return items_; }
@@ -73,6 +81,12 @@ class UiLayout {
   glm::vec4 screen_{0.0f};
   glm::vec2 canvas_{kReferenceWidth, kReferenceHeight};
 };
+
+// A slider's knob: its diameter in window pixels, drawn centred on the value's point of the rectangle.
+float slider_knob(glm::vec4 rect);
+// Where a slider takes a pointer: its rectangle, widened by half a knob each way, so the knob is
+// grabbed wherever it is drawn (at either end it stands half outside the rectangle).
+glm::vec4 slider_reach(glm::vec4 rect);
 
 // The rectangle of a UiRect inside its parent's rectangle (both in the same units).
 glm::vec4 place(glm::vec4 parent, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size, bool stretch, float scale);

@@ -439,7 +439,7 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, int wi
       const glm::vec4 track{r.x, r.y + (r.w - track_h) * 0.5f, r.z, track_h};
       if (!it.image) quad(track, {0.15f, 0.15f, 0.18f, 0.85f}, white, {0, 0, 1, 1}, track_h * 0.5f);
       quad({track.x, track.y, track.z * t, track.w}, {0.3f, 0.72f, 1.0f, 1.0f}, white, {0, 0, 1, 1}, track_h * 0.5f);
-      const float knob = std::max(r.w * 0.9f, 12.0f);
+      const float knob = slider_knob(r);
       quad({r.x + r.z * t - knob * 0.5f, r.y + (r.w - knob) * 0.5f, knob, knob}, {0.97f, 0.97f, 0.97f, 1.0f}, white,
            {0, 0, 1, 1}, knob * 0.5f);
     }
@@ -450,7 +450,8 @@ void UiPainter::draw(const UiLayout& layout, const PointerInput& pointer, int wi
       glm::vec4 c = tx.color;
       if (it.handler >= 0) {
         const UiItem& h = layout.items()[static_cast<std::size_t>(it.handler)];
-        if (h.button && !h.button->interactable) c.a *= 0.5f;
+        // Faded less than its plate: still 4.5:1 on the game's cards, so a locked level reads.
+        if (h.button && !h.button->interactable) c.a *= 0.7f;
       }
       text(it.id, tx.text, tx.font_size, c, align_of(tx.align), it.rect, bold, scale, frame);
     }
