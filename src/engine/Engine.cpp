@@ -68,8 +68,11 @@ Engine::~Engine() {
 
 std::filesystem::path Engine::scratch_store_path() {
   static int counter = 0;
-  return std::filesystem::temp_directory_path() /
-         ("busline-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".db");
+  // No temp folder one can write in (TMPDIR naming a file, a read-only one): the store is kept in memory.
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec || ::access(tmp.c_str(), W_OK | X_OK) != 0) return {};
+  return tmp / ("busline-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".db");
 }
 
 Engine& Engine::current() { return *g_current; }

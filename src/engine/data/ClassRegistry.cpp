@@ -1,6 +1,7 @@
 // The component registry: one entry per class, filled in by the classes themselves.
 #include "engine/data/ClassRegistry.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/data/Describe.h"
@@ -17,8 +18,9 @@ Value FieldTraits<ObjRef>::read(const ObjRef& v) {
 std::string to_text(const Value& v) {
   if (auto* d = std::get_if<double>(&v)) {
     char buf[64];
-    double r = static_cast<double>(static_cast<long long>(*d));
-    if (r == *d && std::abs(*d) < 1e15)
+    // Whole numbers print without a point; the range test comes first, since converting a value
+    // beyond long long (a stored 1e30, an infinity) is undefined.
+    if (std::isfinite(*d) && std::abs(*d) < 1e15 && std::trunc(*d) == *d)
       std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(*d));
     else
       std::snprintf(buf, sizeof buf, "%.6g", *d);

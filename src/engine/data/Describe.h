@@ -49,7 +49,13 @@ template <>
 struct FieldTraits<std::string> {
   static void load(std::string& v, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_string()) ctx.fail("expected a text");
-    v = j.get<std::string>();
+    const std::string& text = j.get_ref<const std::string&>();
+    // Characters, not bytes: continuation bytes of UTF-8 (10xxxxxx) do not start one.
+    std::size_t chars = 0;
+    for (const char ch : text) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    if (chars > LoadLimits::kTextChars)
+      ctx.fail("a text longer than " + std::to_string(LoadLimits::kTextChars) + " characters (" + std::to_string(chars) + ")");
+    v = text;
   }
   static Value read(const std::string& v) { return v; }
   static GameObject* target(const std::string&) { return nullptr; }
@@ -241,7 +247,9 @@ class Describe {
 template <class C>
 int Describe<C>::arg_int(const Arg& a) {
   if (auto* i = std::get_if<int>(&a)) return *i;
-  if (auto* d = std::get_if<double>(&a)) return static_cast<int>(*d);
+  // A number past an int's range saturates (converting it as it is would be undefined); NaN is 0.
+  if (auto* d = std::get_if<double>(&a))
+    return *d != *d ? 0 : *d >= 2147483647.0 ? 2147483647 : *d <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(*d);
   return 0;
 }
 template <class C>

@@ -28,7 +28,10 @@ class LoadError : public std::runtime_error {
 struct LoadLimits {
   static constexpr int kJsonDepth = 256;            // arrays and objects inside each other in one file
   static constexpr int kObjectDepth = 128;          // objects inside objects, templates expanded
-  static constexpr std::size_t kObjects = 200000;   // objects in one scene, every instance counted
+  static constexpr std::size_t kObjects = 200000;   // objects one load makes, every instance counted
+  static constexpr std::size_t kBodies = 1000;      // rigid bodies one load makes, counted likewise
+  static constexpr std::size_t kCopiedValues = 2000000;  // values that template copies bring into one load
+  static constexpr std::size_t kTextChars = 4096;   // characters of one text field (a label, a panel's words)
   static constexpr std::uintmax_t kFileBytes = 64u << 20;  // one scene file
 };
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <optional>
 
+#include "engine/core/RegularFile.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/render/Model.h"
 #include "engine/scene/Component.h"
@@ -23,16 +23,10 @@ std::map<std::string, SceneLoader::Builder>& builders() {
 }
 
 std::string read_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw LoadError(path.string() + ": not a file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > LoadLimits::kFileBytes)
-    throw LoadError(path.string() + ": larger than " + std::to_string(LoadLimits::kFileBytes >> 20) + " MB");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path.string() + ": cannot open the file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string error;
+  std::optional<std::string> text = read_regular_file(path, LoadLimits::kFileBytes, error);
+  if (!text) throw LoadError(path.string() + ": " + error);
+  return std::move(*text);
 }
 
 int line_at(const std::string& text, std::size_t byte) {
@@ -100,13 +94,26 @@ glm::vec3 read_vec3(const json& j, LoadContext& ctx) {
   return {ctx.number<float>(j[0]), ctx.number<float>(j[1]), ctx.number<float>(j[2])};
 }
 
-// One load or one spawn: the templates being expanded, the nesting and the objects made, so a
+// One load or one spawn: the templates being expanded, the nesting and what was made, so a
 // template cycle, runaway nesting or a flood of copies ends in a load error, not out of memory.
+// A load counts everything it makes, its templates' trial builds included, however they nest.
 struct Build {
   std::vector<std::string> templates;  // outermost first
   int depth = 0;
   std::size_t objects = 0;
+  std::size_t bodies = 0;
+  std::size_t copied = 0;  // the weight (see weight()) of the template bodies copied in
 };
+
+// What copying a description costs: one a value, and a text one more for every 16 characters, so
+// components, long texts and big arrays that templates multiply are bounded as objects are.
+std::size_t weight(const json& j) {
+  std::size_t w = 1;
+  if (j.is_string()) w += j.get_ref<const std::string&>().size() / 16;
+  if (j.is_structured())
+    for (const auto& v : j) w += weight(v);
+  return w;
+}
 
 // What `raw` describes once builders have run and templates are copied in. `raw` itself when it
 // is already plain, so nested objects are never copied; otherwise the result lives in `storage`.
@@ -146,6 +153,10 @@ const json& expand(const Scene& scene, const json& raw, json& storage, LoadConte
       }
       build.templates.push_back(it->first);
       ++pushed;
+      build.copied += weight(it->second.body);
+      if (build.copied > LoadLimits::kCopiedValues)
+        ctx.fail("templates copy more than " + std::to_string(LoadLimits::kCopiedValues) +
+                 " values into one scene (components, fields and texts counted)");
       json body = it->second.body;
       for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
         if (auto v = node->find(key); v != node->end()) body[key] = *v;
@@ -166,7 +177,7 @@ const json& expand(const Scene& scene, const json& raw, json& storage, LoadConte
   ctx.fail("builders and templates nest too deep");
 }
 
-void build_components(GameObject& obj, const json& list, LoadContext& ctx) {
+void build_components(GameObject& obj, const json& list, LoadContext& ctx, Build& build) {
   if (!list.is_array()) ctx.fail("\"components\" must be an array");
   for (std::size_t i = 0; i < list.size(); ++i) {
     auto at = ctx.enter(i);
@@ -178,6 +189,11 @@ void build_components(GameObject& obj, const json& list, LoadContext& ctx) {
     if (!info) {
       auto at_type = ctx.enter("type");
       ctx.fail("unknown component type \"" + type + "\"");
+    }
+    // Bodies that overlap cost Bullet memory by the pair: their number is held well below what that can reach.
+    if (type == "RigidBody" && ++build.bodies > LoadLimits::kBodies) {
+      auto at_type = ctx.enter("type");
+      ctx.fail("more than " + std::to_string(LoadLimits::kBodies) + " rigid bodies in one scene, its templates and their copies counted");
     }
     Component& c = obj.add_component(info->make());
     for (auto it = cj.begin(); it != cj.end(); ++it) {
@@ -223,7 +239,7 @@ GameObject& build_object(Scene& scene, const json& raw, GameObject* parent, Load
   const json& node = expand(scene, raw, storage, ctx, build, nest.pushed);
   if (raw.contains("instance")) return build_instance(scene, node, parent, ctx, build);
   if (++build.objects > LoadLimits::kObjects)
-    ctx.fail("more than " + std::to_string(LoadLimits::kObjects) + " objects in one scene");
+    ctx.fail("more than " + std::to_string(LoadLimits::kObjects) + " objects in one scene, its templates and their copies counted");
   std::string name = "Object";
   if (auto n = node.find("name"); n != node.end()) {
     auto at = ctx.enter("name");
@@ -248,7 +264,7 @@ GameObject& build_object(Scene& scene, const json& raw, GameObject* parent, Load
     } else if (key == "scale") {
       obj.set_local_scale(read_vec3(*it, ctx));
     } else if (key == "components") {
-      build_components(obj, *it, ctx);
+      build_components(obj, *it, ctx, build);
     } else if (key == "children") {
       if (!it->is_array()) ctx.fail("\"children\" must be an array");
       for (std::size_t i = 0; i < it->size(); ++i) {
@@ -454,6 +470,7 @@ std::unique_ptr<Scene> load_scene(const std::filesystem::path& data_dir, const s
   read_scene_file(*scene, dir, path, roots, files);
 
   // Every template is built once into a scratch scene, so its errors surface at load, not at spawn.
+  Build build;
   {
     Scene scratch("(templates of " + name + ")", -1);
     scratch.templates = scene->templates;
@@ -461,17 +478,16 @@ std::unique_ptr<Scene> load_scene(const std::filesystem::path& data_dir, const s
     for (auto& [tname, def] : scratch.templates) {
       LoadContext ctx(scratch, def.file, nullptr);
       ctx.set_place(def.place);
-      Build build;
-      build.templates.push_back(tname);
+      build.templates.assign({tname});
       GameObject& root = build_object(scratch, def.body, nullptr, ctx, build);
       ctx.finish(&root);
     }
+    build.templates.clear();
   }
 
   std::size_t index_in_file = 0;
   std::string last_file;
   LoadContext ctx(*scene, path.string(), nullptr);
-  Build build;
   for (auto& [node, file] : roots) {
     if (file != last_file) index_in_file = 0;
     last_file = file;

@@ -1,5 +1,7 @@
 // The Bullet world of one scene: keeps bodies and colliders in line with the live objects, steps
-// the simulation and turns Bullet's contact manifolds into trigger and collision events.
+// the simulation and turns Bullet's contact manifolds into trigger and collision events. One long
+// file because the body and collider records, the step and the events share one private Impl whose
+// records point at each other; apart, each piece would need all of it.
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 
@@ -30,6 +33,28 @@ constexpr int kOtherMask = kBodyGroup;
 
 // What a Bullet collision object stands for, kept in its user index; the user pointer is the record.
 enum Kind : int { kBodyKind = 1, kSolidKind = 2, kTriggerKind = 3 };
+
+// Bullet keeps a contact manifold and an algorithm for every overlapping pair (about 1 KB), so a
+// heap of overlapping boxes grows by their square: 1,000 took 1.8 GB. A level keeps a few hundred.
+constexpr int kMaxPairs = 20000;
+
+// The usual group and mask test, and past kMaxPairs no new pair: those boxes pass through each
+// other until pairs end, and the log says so once a world.
+struct PairLimit : btOverlapFilterCallback {
+  btOverlappingPairCache* cache = nullptr;
+  mutable bool warned = false;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    if (cache->getNumOverlappingPairs() < kMaxPairs) return true;
+    if (!warned) {
+      warned = true;
+      warn("physics: more than " + std::to_string(kMaxPairs) +
+           " pairs of boxes overlap; the boxes of further pairs pass through each other");
+    }
+    return false;
+  }
+};
 
 constexpr float kMinHalfExtent = 0.0005f;
 // Bullet's default 0.8 m/s would freeze a bus that is still rolling slowly.
@@ -178,6 +203,8 @@ struct PhysicsWorld::Impl {
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     // Statics are moved by hand and then re-boxed explicitly; only active objects need it each step.
     world.setForceUpdateAllAabbs(false);
+    pair_limit.cache = broadphase.getOverlappingPairCache();
+    pair_limit.cache->setOverlapFilterCallback(&pair_limit);
   }
   ~Impl();
 
@@ -195,6 +222,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{small_pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
+  PairLimit pair_limit;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 

@@ -16,6 +16,9 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #define TINYGLTF_NO_INCLUDE_JSON
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include "engine/core/RegularFile.h"
 // The library's own code is not held to our warning flags.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -28,7 +31,28 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kMaxVertices = 1u << 20;  // a model far larger than ours is a damaged file
+constexpr std::uintmax_t kMaxModelBytes = 64u << 20;  // one .glb file
+constexpr std::size_t kMaxVertices = 1u << 20;    // a model far larger than ours is a damaged file
+
+// The files a model names (external buffers and images), read as the model itself is: regular
+// files only, so a FIFO named inside a model cannot hang the load.
+bool read_named_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+  std::string error;
+  const std::optional<std::string> bytes = read_regular_file(path, kMaxModelBytes, error);
+  if (!bytes) {
+    if (err) *err += path + ": " + error + "\n";
+    return false;
+  }
+  out->assign(bytes->begin(), bytes->end());
+  return true;
+}
+
+// Whether a file a model names is there, without opening it (the library's own check opens it,
+// which waits forever on a FIFO).
+bool named_file_exists(const std::string& path, void*) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
 
 // Keeps an image's bytes as stored; decoding waits for the window front end.
 bool keep_encoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
@@ -145,11 +169,17 @@ std::shared_ptr<const Model> Model::load(const std::filesystem::path& path) {
   const std::string file = path.string();
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(keep_encoded, nullptr);
+  loader.SetFsCallbacks({&named_file_exists, &tinygltf::ExpandFilePath, &read_named_file, &tinygltf::WriteWholeFile, nullptr});
   tinygltf::Model g;
   std::string err, warn;
   bool ok = false;
+  // Read here rather than by the library, so a FIFO or a directory named as a model is refused at once.
+  std::string read_error;
+  const std::optional<std::string> bytes = read_regular_file(path, kMaxModelBytes, read_error);
+  if (!bytes) throw ModelError(file + ": " + read_error);
   try {
-    ok = loader.LoadBinaryFromFile(&g, &err, &warn, file);
+    ok = loader.LoadBinaryFromMemory(&g, &err, &warn, reinterpret_cast<const unsigned char*>(bytes->data()),
+                                     static_cast<unsigned int>(bytes->size()), path.parent_path().string());
   } catch (const std::exception& e) {
     throw ModelError(file + ": " + e.what());
   }

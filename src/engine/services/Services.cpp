@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 #include "engine/store/WriteHook.h"
 
 namespace engine {
@@ -44,9 +45,19 @@ void Analytics::log_event(const std::string& name) {
   // One line per event, synced, so an event logged before a kill is still there to send.
   std::error_code ec;
   std::filesystem::create_directories(outbox_.parent_path(), ec);
-  int fd = ::open(outbox_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  std::string error;
+  int fd = open_regular_for_append(outbox_, error);
   if (fd < 0) {
-    warn("analytics: cannot open the outbox " + outbox_.string());
+    std::error_code ec_kind;
+    const auto kind = std::filesystem::status(outbox_, ec_kind).type();
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found &&
+        kind != std::filesystem::file_type::none) {
+      // A FIFO or a folder in its place never becomes a file by itself: events stay in memory.
+      warn("analytics: the outbox " + outbox_.string() + " " + error + "; events are kept in memory only");
+      outbox_.clear();
+      return;
+    }
+    warn("analytics: cannot open the outbox " + outbox_.string() + " (" + error + ")");
     return;
   }
   std::string line;

@@ -462,6 +462,7 @@ std::vector<ScenarioCommand> ScenarioParser::parse(std::string_view text) {
       auto syntax = commands().find(cmd.name);
       if (syntax == commands().end()) throw Bad("unknown command \"" + cmd.name + "\"");
       syntax->second(cmd);
+      if (out.size() == kMaxCommands) throw Bad("more than " + std::to_string(kMaxCommands) + " commands in one file");
       out.push_back(std::move(cmd));
     } catch (const Bad& e) {
       throw ScenarioError(line_no, e.what());

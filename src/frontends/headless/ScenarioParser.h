@@ -2,6 +2,7 @@
 // before anything runs.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@ inline constexpr std::size_t kMaxTokenLength = 1024;  // characters of one word 
 inline constexpr double kMaxWaitSeconds = 3600.0;      // one `wait`, and one `frames` at 60 a second
 inline constexpr long kMaxFrames = 3600L * 60L;
 inline constexpr std::size_t kMaxIndex = 2147483647;   // an array entry [i], a child /k or #k
+inline constexpr std::size_t kMaxCommands = 100000;    // commands in one file
+inline constexpr std::uintmax_t kMaxFileBytes = 1u << 20;  // one scenario file
 
 // A mistake in the file itself, on line `line`: the file is not run.
 struct ScenarioError : std::runtime_error {

@@ -1,4 +1,6 @@
 // `busline script`: runs scenario files headless at 60 frames per second and checks expectations.
+// One long file because every command and query of the scenario language is a method of one run,
+// listed in one table, and all of them share the run's engine, file, line and tally.
 #include "frontends/headless/ScriptRunner.h"
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/MixerBackend.h"
+#include "engine/core/RegularFile.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/LoadContext.h"
 #include "engine/physics/Physics.h"
@@ -73,29 +76,26 @@ class Run {
 
   // Returns true when every expectation held.
   bool execute() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-      std::printf("%s: cannot open the file\n", file_.c_str());
+    std::string error;
+    const std::optional<std::string> text = engine::read_regular_file(file_, kMaxFileBytes, error);
+    if (!text) {
+      std::printf("%s: %s\n", file_.c_str(), error.c_str());
       return false;
     }
     std::vector<ScenarioCommand> commands;
     try {
-      commands = ScenarioParser::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+      commands = ScenarioParser::parse(*text);
     } catch (const ScenarioError& e) {
       std::printf("%s:%d: %s\n", file_.c_str(), e.line, e.what());
       return false;
     }
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("busline-script-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
-    // A run killed before it tidied up may have left this folder to a later process of the same id.
-    std::error_code gone;
-    std::filesystem::remove_all(scratch_, gone);
-    std::filesystem::create_directories(scratch_);
+    make_scratch();
     fresh_program();
     engine::EngineConfig cfg;
     cfg.data_dir = opt_.data_dir;
-    cfg.store_path = opt_.save ? *opt_.save : scratch_ / "save.db";
-    cfg.outbox_path = scratch_ / "analytics-outbox.jsonl";
+    // Without a scratch folder (no usable temp folder) the run keeps its store and events in memory.
+    cfg.store_path = opt_.save ? *opt_.save : scratch_.empty() ? std::filesystem::path() : scratch_ / "save.db";
+    cfg.outbox_path = scratch_.empty() ? std::filesystem::path() : scratch_ / "analytics-outbox.jsonl";
     bool ok = true;
     try {
       eng_ = std::make_unique<engine::Engine>(cfg);
@@ -119,7 +119,7 @@ class Run {
     }
     eng_.reset();
     std::error_code ec;
-    std::filesystem::remove_all(scratch_, ec);
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
     return ok;
   }
 
@@ -131,6 +131,19 @@ class Run {
     driving::DriveInput::keyboard = {};
     driving::TiltSensor::reset();
     driving::DriveKeys::held = {};
+  }
+
+  // A folder of this run's own under the temp folder; none (empty) when that cannot be had.
+  void make_scratch() {
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    scratch_.clear();
+    if (ec) return;
+    std::filesystem::path dir = tmp / ("busline-script-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
+    // A run killed before it tidied up may have left this folder to a later process of the same id.
+    std::filesystem::remove_all(dir, ec);
+    if (std::filesystem::create_directories(dir, ec); !ec && std::filesystem::is_directory(dir, ec))
+      scratch_ = std::move(dir);
   }
 
   engine::Engine& eng() { return *eng_; }

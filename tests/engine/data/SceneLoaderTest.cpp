@@ -1,6 +1,7 @@
 // Scene files: what a good file builds, and how a bad one is reported (file, line, problem).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -136,6 +137,33 @@ TEST_F(SceneLoaderTest, HostileFilesAreRefusedWithTheFileTheLineAndTheProblem) {
                 (k ? "{\"instance\": \"" + lower + "\"}, {\"instance\": \"" + lower + "\"}" : "") + "]}" +
                 (k < 18 ? ",\n" : "}}");
   }
+  // Twenty templates of 10,101 objects each: none alone is near the limit, together they pass it.
+  std::string many_templates = "{\"templates\": {\"t0\": {\"children\": [{}";
+  for (int i = 1; i < 100; ++i) many_templates += ", {}";
+  many_templates += "]}, \"t1\": {\"children\": [{\"instance\": \"t0\"}";
+  for (int i = 1; i < 100; ++i) many_templates += ", {\"instance\": \"t0\"}";
+  many_templates += "]}";
+  for (int i = 0; i < 20; ++i) many_templates += ",\n\"u" + std::to_string(i) + "\": {\"instance\": \"t1\"}";
+  many_templates += "}}";
+  // 30 copies of 40 bodies.
+  std::string bodies = "{\"templates\": {\"B\": {\"children\": [";
+  for (int i = 0; i < 40; ++i) bodies += std::string(i ? "," : "") + "{\"components\": [{\"type\": \"RigidBody\"}]}";
+  bodies += "]}},\n\"objects\": [";
+  for (int i = 0; i < 30; ++i) bodies += std::string(i ? "," : "") + "{\"instance\": \"B\"}";
+  bodies += "]}";
+  // Twenty thousand copies of a 1,600-character text: few objects, much copied.
+  const std::string copied_text = "{\"templates\": {\"T\": {\"components\": [{\"type\": \"Text\", \"text\": \"" +
+                                  std::string(1600, 'x') + "\"}]}, \"U\": {\"children\": [" + [] {
+                                    std::string u;
+                                    for (int i = 0; i < 100; ++i) u += std::string(i ? "," : "") + "{\"instance\": \"T\"}";
+                                    return u;
+                                  }() + "]}},\n\"objects\": [" + [] {
+                                    std::string o;
+                                    for (int i = 0; i < 200; ++i) o += std::string(i ? "," : "") + "{\"instance\": \"U\"}";
+                                    return o;
+                                  }() + "]}";
+  const std::string long_text = "{\"objects\": [{\"name\": \"A\",\n  \"components\": [{\"type\": \"Text\",\n \"text\": \"" +
+                                std::string(4097, 'x') + "\"}]}]}";
   const std::string deep_json = "{\"objects\": [\n" + std::string(300, '[') + std::string(300, ']') + "]}";
   const std::string outside = (std::filesystem::temp_directory_path() / ("busline-outside-" + std::to_string(::getpid()) + ".json")).string();
   std::ofstream(outside) << "{}";
@@ -174,6 +202,10 @@ TEST_F(SceneLoaderTest, HostileFilesAreRefusedWithTheFileTheLineAndTheProblem) {
       {"{\"templates\": {\n \"A\": {\"instance\": \"A\"}}}", ":2:", "template \"A\" contains itself"},
       {chain(140, "{\"instance\": \"T"), ":", "objects nest deeper than 128 levels"},
       {doubling, ":", "more than 200000 objects in one scene"},
+      {many_templates, ":", "more than 200000 objects in one scene, its templates and their copies counted"},
+      {bodies, ":", "more than 1000 rigid bodies in one scene"},
+      {copied_text, ":", "templates copy more than 2000000 values into one scene"},
+      {long_text, ":3:", "a text longer than 4096 characters (4097)"},
       {deep_json, ":2:", "arrays and objects nest deeper than 256 levels"},
       // Includes stay inside the data folder.
       {"{\"include\": [\n \"/etc/passwd\"]}", ":2:", "an included file is a name relative to the scenes folder"},
@@ -186,6 +218,36 @@ TEST_F(SceneLoaderTest, HostileFilesAreRefusedWithTheFileTheLineAndTheProblem) {
     EXPECT_NE(err.find(c.problem), std::string::npos) << c.text.substr(0, 300) << "\n => " << err;
   }
   std::filesystem::remove(outside);
+}
+
+// A scene or an included file that is a folder, a FIFO or a device is refused at once: a FIFO
+// opened for reading would wait for a writer, a folder read as a file aborted.
+TEST_F(SceneLoaderTest, ASpecialFileInPlaceOfASceneFileIsRefusedWithoutWaiting) {
+  const auto scenes = dir_ / "scenes";
+  std::filesystem::create_directory(scenes / "Folder.json");
+  ASSERT_EQ(::mkfifo((scenes / "Fifo.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((scenes / "inc_fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", scenes / "Zero.json");
+  write("Includes.json", "{\"include\": [\"inc_fifo.json\"]}");
+  const struct {
+    const char* scene;
+    const char* file;
+    const char* problem;
+  } cases[] = {
+      {"Folder", "Folder.json", "is a directory, not a file"},
+      {"Fifo", "Fifo.json", "is a FIFO, not a file"},
+      {"Zero", "Zero.json", "is a device, not a file"},
+      {"Includes", "inc_fifo.json", "is a FIFO, not a file"},
+  };
+  for (const auto& c : cases) {
+    std::string err = "(loaded)";
+    try {
+      engine::SceneLoader::load(dir_, c.scene, 0);
+    } catch (const engine::LoadError& e) {
+      err = e.what();
+    }
+    EXPECT_NE(err.find(std::string(c.file) + ": " + c.problem), std::string::npos) << c.scene << " => " << err;
+  }
 }
 
 // A scene that does not load leaves the running one as it was, and the game goes on.

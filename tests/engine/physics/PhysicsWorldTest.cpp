@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
+
 #include "../EngineFixture.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -382,6 +384,29 @@ TEST_F(PhysicsTest, RayHitsOnAHugeBoxAreExact) {
   auto hit = scene().physics().raycast(glm::vec3(5.0f, 3.0f, 9.0f), glm::vec3(5.0f, -3.0f, 9.0f), nullptr);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->point.y, 0.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// A heap of overlapping bodies grows Bullet's pairs by its square (1,000 boxes took 1.8 GB): past
+// a stated number no new pair is kept, the log says so once, and stepping goes on.
+TEST_F(PhysicsTest, AHeapOfOverlappingBodiesKeepsABoundedNumberOfPairs) {
+  for (int i = 0; i < 400; ++i) {  // 79,800 pairs if all were kept
+    GameObject& o = object("heap" + std::to_string(i), glm::vec3(0.001f * static_cast<float>(i), 0.0f, 0.0f));
+    body(o);
+    box(o);
+  }
+  testing::internal::CaptureStderr();
+  frames(3);
+  const std::string said = testing::internal::GetCapturedStderr();
+  auto* world = static_cast<btDiscreteDynamicsWorld*>(scene().physics().bullet_world());
+  EXPECT_LE(world->getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(), 20000);
+  EXPECT_LE(world->getDispatcher()->getNumManifolds(), 20000);
+  const auto first = said.find("pairs of boxes overlap");
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("pairs of boxes overlap", first + 1), std::string::npos) << "said more than once: " << said;
 }
 
 }  // namespace

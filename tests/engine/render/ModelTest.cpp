@@ -1,6 +1,7 @@
 // Models: the tiny fixture's mesh, skin and animation as read; damaged files named with what is
 // wrong; scene files naming models; a clip that follows the figure's movement and its switch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -113,6 +114,28 @@ TEST_F(ModelFiles, DamagedFilesAreRefusedNamingTheFileAndTheProblem) {
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(p.string() + ": ", 0), 0u) << what;
       EXPECT_NE(what.find(c.problem), std::string::npos) << c.name << ": " << what;
+    }
+  }
+  // A folder or a FIFO named as a model, or as a buffer inside one: refused at once, never read
+  // or waited on.
+  const fs::path dir = write("any.glb", good).parent_path();
+  fs::create_directory(dir / "folder.glb");
+  ASSERT_EQ(::mkfifo((dir / "fifo.glb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  std::string json = R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "fifo.bin", "byteLength": 4}]})";
+  json.resize((json.size() + 3) / 4 * 4, ' ');
+  auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const std::string glb = "glTF" + le32(2) + le32(static_cast<std::uint32_t>(20 + json.size())) +
+                          le32(static_cast<std::uint32_t>(json.size())) + "JSON" + json;
+  write("outside.glb", std::vector<char>(glb.begin(), glb.end()));
+  for (const char* name : {"folder.glb", "fifo.glb", "outside.glb"}) {
+    try {
+      engine::Model::load(dir / name);
+      ADD_FAILURE() << name << " was accepted";
+    } catch (const engine::ModelError& e) {
+      const std::string what = e.what();
+      EXPECT_TRUE(what.find(std::string(name) + ": is a") != std::string::npos ||
+                  what.find("fifo.bin: is a FIFO, not a file") != std::string::npos) << what;
     }
   }
 }

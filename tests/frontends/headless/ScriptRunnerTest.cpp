@@ -1,5 +1,6 @@
 // `busline script` as QA uses it: output lines, counts and exit status; a damaged save at start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,9 @@ struct Result {
   std::string out;
 };
 
-// Runs the game binary with stderr folded into the output.
-Result run(const std::string& args) {
-  std::string cmd = std::string(BUSLINE_EXE) + " " + args + " 2>&1";
+// Runs the game binary with stderr folded into the output, `env` ("NAME=value ") set for it.
+Result run(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + std::string(BUSLINE_EXE) + " " + args + " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};
@@ -85,6 +86,59 @@ TEST_F(ScriptRunnerTest, AHostileLineFailsItsFileBeforeItRunsAndTheOthersStillRu
       << r.out;
   EXPECT_EQ(r.out.find("saved int TotalCash 500"), std::string::npos) << "ran before the file was checked";
   EXPECT_NE(r.out.find("1 passed, 1 failed"), std::string::npos) << r.out;
+}
+
+// What cannot be a scenario file (a folder, a device, a FIFO, one too big or with too many
+// commands) fails that file at once with what is wrong; the files after it still run.
+TEST_F(ScriptRunnerTest, AFileThatIsNoScenarioFailsAtOnceAndTheOthersStillRun) {
+  const std::string good = file("good.scn", "store int TotalCash 5\nexpect saved int TotalCash == 5\n");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.scn").c_str(), 0600), 0);
+  std::string many;
+  for (int i = 0; i <= 100000; ++i) many += "frames 1\n";
+  const struct {
+    std::string path;
+    std::string said;
+  } cases[] = {
+      {dir_.string(), dir_.string() + ": is a directory, not a file"},
+      {"/dev/zero", "/dev/zero: is a device, not a file"},
+      {(dir_ / "fifo.scn").string(), "fifo.scn: is a FIFO, not a file"},
+      {file("big.scn", std::string(1100000, '#')), "big.scn: is larger than 1 MB"},
+      {file("many.scn", many), "many.scn:100001: more than 100000 commands in one file"},
+  };
+  for (const auto& c : cases) {
+    Result r = run("script " + c.path + " " + good);
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 passed, 1 failed"), std::string::npos) << r.out;
+  }
+}
+
+// With no temp folder to use, a run keeps its store and events in memory and goes on.
+TEST_F(ScriptRunnerTest, RunsWithoutAUsableTempFolder) {
+  const std::string good = file("good.scn", "store int TotalCash 5\nexpect saved int TotalCash == 5\nwait 0.5\nexpect scene == \"Mainmenu\"\n");
+  for (const std::string& tmpdir : {file("not-a-folder", "x"), (dir_ / "missing").string()}) {
+    const Result r = run("script " + good, "TMPDIR='" + tmpdir + "' ");
+    EXPECT_EQ(r.status, 0) << tmpdir << ": " << r.out;
+    EXPECT_NE(r.out.find("1 passed, 0 failed"), std::string::npos) << tmpdir << ": " << r.out;
+  }
+}
+
+// Stored and passed numbers of any size print and convert without undefined behaviour: whole ones
+// as digits, huge ones in exponent form, and an int argument past its range saturates.
+TEST_F(ScriptRunnerTest, NumbersOfAnySizePrintAndSaturate) {
+  const std::string s = file("big.scn",
+                             "store float F 1e30\nprint saved float F\n"
+                             "store float G -3e38\nprint saved float G\n"
+                             "store float H 9.3e18\nprint saved float H\n"
+                             "store int I 2147483647\nprint saved int I\n"
+                             "load \"Level Selection_Dangrous Track\"\nframes 2\n"
+                             "call LevelSelection1.SelectLevel 1e30\nprint LevelSelection1.LevelNo\n"
+                             "call LevelSelection1.SelectLevel -1e30\nprint LevelSelection1.LevelNo\n");
+  Result r = run("script " + s);
+  for (const char* line : {"saved float F 1e+30", "saved float G -3e+38", "saved float H 9.3e+18",
+                           "saved int I 2147483647", "LevelSelection1.LevelNo 2147483647",
+                           "LevelSelection1.LevelNo -2147483648"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST_F(ScriptRunnerTest, EachFileStartsFreshUnlessTheyShareASave) {

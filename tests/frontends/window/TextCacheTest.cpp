@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,6 +50,36 @@ TEST(TextCacheTest, ATextDrawnAfterOthersOfOtherSizesIsAsIfDrawnFirst) {
   TextCache cache;
   const Surface small = draw(cache, "GAS", 16, true), big = draw(cache, "GAS", 48, true);
   EXPECT_GT(big->h, small->h * 2);
+}
+
+// However long a text and however large its font, its surface stays within the stated size (a
+// 100,000-character text took 1.8 GB; 10 million crashed inside SDL_ttf), and a short one is whole.
+TEST(TextCacheTest, AHostileTextIsClippedToABoundedSurface) {
+  TextCache cache;
+  const struct {
+    const char* what;
+    std::string text;
+    int pixels, wrap;
+  } cases[] = {
+      {"100k words in a panel", [] { std::string t; while (t.size() < 100000) t += "word "; return t; }(), 28, 600},
+      {"10M characters on one line", std::string(10000000, 'W'), 28, 0},
+      {"lines and lines at the largest size", [] { std::string t; for (int i = 0; i < 5000; ++i) t += "A\n"; return t; }(), 400, 900},
+      {"one unbroken word, narrow wrap", std::string(4000, 'm'), 400, 50},
+      {"a wrap wider than the limit", std::string(4000, 'i'), 200, 1 << 20},
+  };
+  for (const auto& c : cases) {
+    const Surface s{cache.draw(c.text, c.pixels, false, Align::left, c.wrap), SDL_FreeSurface};
+    ASSERT_TRUE(s) << c.what;
+    // A line's height of slack: the bound is worked out by lines, before drawing.
+    EXPECT_LE(s->w, TextCache::kMaxTextPixels + c.pixels * 2) << c.what;
+    EXPECT_LE(s->h, TextCache::kMaxTextPixels + c.pixels * 2) << c.what;
+    EXPECT_GT(s->h, c.pixels) << c.what << ": clipped to nothing";
+  }
+  const Surface whole = draw(cache, "Next stop: 431 m", 28, false);
+  TextCache other;
+  const Surface again{other.draw("Next stop: 431 m", 28, false, Align::left, 4096), SDL_FreeSurface};
+  ASSERT_TRUE(whole && again);
+  EXPECT_TRUE(same_pixels(*whole, *again)) << "a short text is drawn as it was";
 }
 
 }  // namespace

@@ -2,17 +2,19 @@
 #include "frontends/window/gl/Gl.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 #include "engine/core/UserFolder.h"
 
 namespace window::gl {
@@ -178,18 +180,25 @@ std::string gl_text(GLenum what) {
 }
 
 constexpr char kMagic[8] = {'B', 'L', 'P', 'R', 'O', 'G', '0', '1'};
+constexpr std::uintmax_t kMaxKeptBytes = 64u << 20;  // a program binary is some 100 KB
 
 // The kept program for this key, or 0 (none, unreadable, or one the driver refuses).
 GLuint load_kept(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return 0;
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() <= sizeof kMagic + sizeof(GLenum) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return 0;
+  // A directory, FIFO or device in its place is passed by (the program is compiled), never read.
+  std::string error;
+  const std::optional<std::string> bytes = engine::read_regular_file(file, kMaxKeptBytes, error);
+  if (!bytes) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+      engine::warn("kept program " + file.string() + " " + error + "; compiled instead");
+    return 0;
+  }
+  if (bytes->size() <= sizeof kMagic + sizeof(GLenum) || std::memcmp(bytes->data(), kMagic, sizeof kMagic) != 0) return 0;
   GLenum format = 0;
-  std::memcpy(&format, bytes.data() + sizeof kMagic, sizeof format);
+  std::memcpy(&format, bytes->data() + sizeof kMagic, sizeof format);
   const std::size_t at = sizeof kMagic + sizeof format;
   GLuint p = CreateProgram();
-  ProgramBinary(p, format, bytes.data() + at, static_cast<GLsizei>(bytes.size() - at));
+  ProgramBinary(p, format, bytes->data() + at, static_cast<GLsizei>(bytes->size() - at));
   GLint ok = 0;
   GetProgramiv(p, GL_LINK_STATUS, &ok);
   while (glGetError() != GL_NO_ERROR) {
@@ -217,12 +226,16 @@ void keep(GLuint p, const std::filesystem::path& file) {
   // Written aside and renamed, so a run stopped halfway leaves no torn file to read.
   const std::filesystem::path part = file.string() + ".part";
   {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(kMagic, sizeof kMagic);
-    out.write(reinterpret_cast<const char*>(&format), sizeof format);
-    out.write(bytes.data(), length);
-    if (!out) {
-      out.close();
+    // Opened without blocking and only as a regular file: a FIFO left in its place would hang the start.
+    std::string error;
+    const int fd = engine::open_regular_for_append(part, error);
+    if (fd < 0) return;
+    std::string out(kMagic, sizeof kMagic);
+    out.append(reinterpret_cast<const char*>(&format), sizeof format);
+    out.append(bytes.data(), static_cast<std::size_t>(length));
+    const bool written = ::ftruncate(fd, 0) == 0 && ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::close(fd);
+    if (!written) {
       std::filesystem::remove(part, ec);
       return;
     }

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "engine/core/RegularFile.h"
 #include "frontends/window/gl/Textures.h"
 
 namespace window {
@@ -114,8 +113,8 @@ GLuint TextureCache::load_file(const std::string& name) {
   const auto file = data_image_path(data_, name);
   std::vector<unsigned char> bytes;
   if (file) {
-    std::ifstream in(*file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string error;
+    if (const auto text = engine::read_regular_file(*file, kMaxImageBytes, error)) bytes.assign(text->begin(), text->end());
   }
   if (const GLuint tex = add_encoded(name, bytes.data(), bytes.size())) return tex;
   std::fprintf(stderr, "busline: the image \"%s\" is not a readable PNG file inside %s; drawn white\n", name.c_str(),

@@ -1,5 +1,6 @@
 // The generated textures on the GPU, made on first use by name and shared by the 3D view and the UI.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ std::optional<Pixels> decode_image(const unsigned char* bytes, std::size_t size)
 // The file of a scene's image name inside the data folder; none for a name that could reach outside
 // it (absolute, or with a ".." part).
 std::optional<std::filesystem::path> data_image_path(const std::filesystem::path& data, const std::string& name);
+// The largest image file read from the data folder (ours are some 100 KB); a larger one is drawn white.
+inline constexpr std::uintmax_t kMaxImageBytes = 64u << 20;
 
 class TextureCache {
  public:

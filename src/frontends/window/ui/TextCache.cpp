@@ -11,7 +11,66 @@ namespace window {
 namespace {
 const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The bytes of the first `glyphs` characters of UTF-8 `text` (all of it when shorter).
+std::size_t prefix_bytes(const std::string& text, std::size_t glyphs) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == glyphs) return i;
+  return text.size();
+}
+
+std::size_t glyph_count(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// Each reason for clipping a text is told once a run: a clipped text is clipped every frame.
+enum Clip : unsigned { kTooLong = 1, kTooTall = 2, kTooMany = 4 };
+unsigned g_clip_warned = 0;
+void warn_clipped(Clip reason, const char* why) {
+  if (g_clip_warned & reason) return;
+  g_clip_warned |= reason;
+  std::fprintf(stderr, "busline: a text was clipped: %s\n", why);
+}
 }  // namespace
+
+// The part of `text` whose drawing stays within kMaxTextPixels each way at this font and wrap
+// width: SDL_ttf makes one surface for the whole text, which for 100,000 characters took 1.8 GB.
+// A wrapped line ends at a space only when the next word does not fit, so two lines in a row hold
+// more than the wrap width: a paragraph of width w takes at most 2 * w / wrap + 1 lines.
+std::string TextCache::clip(TTF_Font* f, const std::string& text, int& wrap) {
+  wrap = wrap <= 0 || wrap > kMaxTextPixels ? kMaxTextPixels : wrap;
+  std::string out = text.substr(0, prefix_bytes(text, kMaxTextGlyphs));
+  if (out.size() < text.size()) warn_clipped(kTooLong, "more than 4096 characters");
+  const long skip = std::max(TTF_FontLineSkip(f), 1);
+  long lines_left = kMaxTextPixels / skip;
+  std::size_t at = 0;
+  while (at <= out.size()) {
+    const std::size_t end = std::min(out.find('\n', at), out.size());
+    const std::string para = out.substr(at, end - at);
+    int w = 0, h = 0;
+    if (!para.empty() && TTF_SizeUTF8(f, para.c_str(), &w, &h) != 0) w = 0;
+    const long lines = w <= wrap ? 1 : std::min<long>(static_cast<long>(glyph_count(para)), 2L * (w / wrap + 1) + 1);
+    if (lines > lines_left) {
+      // What of this paragraph fits in the lines left, measured along its one long line.
+      int extent = 0, count = 0;
+      const long width = lines_left >= 5 ? (lines_left - 3) / 2 * wrap : lines_left >= 1 ? wrap : 0;
+      if (width <= 0 || TTF_MeasureUTF8(f, para.c_str(), static_cast<int>(std::min<long>(width, 1L << 30)), &extent, &count) != 0)
+        count = 0;
+      // A line holds at least one character, so as many characters as lines always fit.
+      const long keep = std::max<long>(count, lines_left);
+      out.resize(at + prefix_bytes(para, static_cast<std::size_t>(keep)));
+      while (!out.empty() && out.back() == '\n') out.pop_back();
+      warn_clipped(kTooTall, "it might be taller than 4096 pixels");
+      break;
+    }
+    lines_left -= lines;
+    at = end + 1;
+  }
+  return out;
+}
 
 TextCache::TextCache() {
   ttf_ = TTF_Init() == 0;
@@ -78,7 +137,9 @@ SDL_Surface* TextCache::draw(const std::string& text, int pixels, bool bold, Ali
                              : align == Align::right ? TTF_WRAPPED_ALIGN_RIGHT
                                                      : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(std::max(wrap, 0)));
+  const std::string shown = clip(f, text, wrap);
+  if (shown.empty()) return nullptr;
+  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), white, static_cast<Uint32>(wrap));
   if (!s) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(s);
@@ -113,6 +174,16 @@ const TextCache::Texture* TextCache::get(std::uint64_t key, const std::string& t
                                          int wrap, long frame) {
   if (!ttf_ || text.empty()) return nullptr;
   pixels = std::clamp(pixels, 4, 400);
+  // Every text of a frame counts towards its glyphs; past them the rest are not drawn this frame.
+  if (frame != budget_frame_) {
+    budget_frame_ = frame;
+    frame_glyphs_ = 0;
+  }
+  frame_glyphs_ += std::min(glyph_count(text), kMaxTextGlyphs);
+  if (frame_glyphs_ > kMaxFrameGlyphs) {
+    warn_clipped(kTooMany, "more than 16384 characters on the screen");
+    return nullptr;
+  }
   Entry& e = entries_[key];
   e.used = frame;
   if (e.texture.id && e.text == text && e.pixels == pixels && e.bold == bold && e.align == align && e.wrap == wrap)

@@ -35,8 +35,13 @@ class TextCache {
   // Drops the textures of texts not drawn for a while (their objects are gone or hidden).
   void sweep(long frame);
   // `text` drawn white on clear as ABGR8888 (the caller frees it), or null without a font. Needs
-  // no GL context.
+  // no GL context. What would not fit kMaxTextPixels each way (or past kMaxTextGlyphs) is left out,
+  // with a warning once a run; a wrap width of 0 or over kMaxTextPixels wraps at kMaxTextPixels.
   SDL_Surface* draw(const std::string& text, int pixels, bool bold, Align align, int wrap);
+
+  static constexpr int kMaxTextPixels = 4096;             // one text's surface, either way
+  static constexpr std::size_t kMaxTextGlyphs = 4096;     // characters of one text
+  static constexpr std::size_t kMaxFrameGlyphs = 16384;   // characters of all the texts of a frame
 
  private:
   struct Entry {
@@ -49,6 +54,7 @@ class TextCache {
   };
   TTF_Font* font(int pixels, bool bold);
   bool render(Entry& e);
+  static std::string clip(TTF_Font* f, const std::string& text, int& wrap);
 
   bool ttf_ = false;
   bool warned_ = false;
@@ -61,6 +67,8 @@ class TextCache {
   };
   Face faces_[2];  // regular, bold
   std::unordered_map<std::uint64_t, Entry> entries_;
+  long budget_frame_ = -1;
+  std::size_t frame_glyphs_ = 0;
 };
 
 // The whole box and the inked part (see Texture) of a text drawn as ABGR8888.
