@@ -1,7 +1,9 @@
 // The saved key-value store: the player's progress, kept in an SQLite file that survives a kill.
 #include "engine/store/SavedStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -18,8 +19,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/UserFolder.h"
-#include "engine/store/WriteHook.h"
+#include "engine/store/LogCheck.h"
 #include "engine/store/WalCheckpointer.h"
+#include "engine/store/WriteHook.h"
 
 namespace engine {
 
@@ -36,6 +38,7 @@ const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 const char* const kNotice = "Progress cannot be saved";
 constexpr int kBusyMs = 1000;
 constexpr double kRetrySeconds = 1.0;
+constexpr int kAutoCheckpointPages = 1000;  // SQLite's own default, when no thread checkpoints
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -74,6 +77,13 @@ bool taken(const fs::path& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+// The first "<path><tag><n>" that is free; empty if none is.
+fs::path first_free(const fs::path& path, const std::string& tag) {
+  for (int n = 1; n <= 1000; ++n)
+    if (fs::path candidate = with_suffix(path, tag + std::to_string(n)); !taken(candidate)) return candidate;
+  return {};
+}
+
 // The first "<path>.damaged-<n>" that is free together with its companions; empty if none is.
 fs::path unused_damaged_name(const fs::path& path) {
   for (int n = 1; n <= 1000; ++n) {
@@ -85,21 +95,38 @@ fs::path unused_damaged_name(const fs::path& path) {
   return {};
 }
 
+// What `file` is when it is there but not a regular file (a FIFO, a folder, a device): SQLite would
+// wait forever opening a FIFO, or take a device for a store. Empty for a regular or missing file.
+std::string special_file(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  const char* what = S_ISFIFO(st.st_mode)  ? "a FIFO"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "something else";
+  return file.filename().string() + " is " + what + ", not a file";
+}
+
 // What makes a file no database at all before SQLite reads it: SQLite takes a file too short for its
-// header as empty, and one cut off inside a page as if the page were not there.
+// header as empty. A size that is not a whole number of pages is left to the integrity check, after
+// the log is read: SQLite reads only the pages its header counts.
 std::string file_damage(const fs::path& path) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size == 0) return {};  // missing, unreadable or empty: not a question of its bytes
-  if (size < 512) return "only " + std::to_string(size) + " bytes";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};  // missing or unreadable: not a question of its bytes
+  struct stat st {};
   std::array<unsigned char, 100> header{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  const bool read = regular && size >= header.size() && ::pread(fd, header.data(), header.size(), 0) == 100;
+  ::close(fd);
+  if (!regular || size == 0) return {};
+  if (size < 512) return "only " + std::to_string(size) + " bytes";
+  if (!read) return {};
   if (std::memcmp(header.data(), "SQLite format 3", 16) != 0) return "not an SQLite file";
   unsigned page = header[16] << 8 | header[17];
   if (page == 1) page = 65536;
   if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return "no valid page size";
-  if (size % page != 0) return "cut short inside a page (" + std::to_string(size) + " bytes)";
   // SQLite writes format 1 (rollback journal) or 2 (WAL); a higher write version makes it open the
   // file read-only, which would pass for a read-only folder and leave the player unable to save.
   for (int at : {18, 19})
@@ -144,9 +171,26 @@ struct SavedStore::Impl {
   double last_try = -1.0;
   int busy_ms = kBusyMs;
   std::unique_ptr<WalCheckpointer> checkpointer;
+  bool said_no_thread = false;
+  bool log_checked = false;  // once a run: a log set aside is not set aside again at each retry
+  // The file that is open, to notice it deleted or replaced under the game.
+  dev_t device = 0;
+  ino_t inode = 0;
 
   ~Impl() {
-    if (writable && !pending.empty()) flush();
+    // What a lock or a late retry kept back is saved before the game ends, waiting out a lock.
+    if (!pending.empty() && !path.empty()) {
+      busy_ms = kBusyMs;
+      if (!writable) open_for_writing();
+      failing = true;  // a failure now is reported below, not as to be tried again
+      if (writable) {
+        sqlite3_busy_timeout(db, kBusyMs);
+        flush();
+      }
+      if (!pending.empty())
+        warn("saved store: " + std::to_string(pending.size()) + " changes could not be saved in " + path.string() +
+             " before the game ended");
+    }
     close();
   }
 
@@ -166,9 +210,11 @@ struct SavedStore::Impl {
     switch (rc & 0xff) {
       case SQLITE_CANTOPEN: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_IOERR: case SQLITE_READONLY:
       case SQLITE_PERM: case SQLITE_FULL: case SQLITE_NOMEM: case SQLITE_NOLFS: case SQLITE_AUTH:
-      case SQLITE_INTERRUPT: case SQLITE_PROTOCOL: case SQLITE_ABORT:
+      case SQLITE_INTERRUPT: case SQLITE_PROTOCOL: case SQLITE_ABORT: case SQLITE_SCHEMA:
         return {Opened::failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
       default:
+        // Another copy of the game made the table first: a file in use, not a damaged one.
+        if (db && std::strstr(sqlite3_errmsg(db), "already exists")) return {Opened::failed, sqlite3_errmsg(db)};
         return {Opened::damaged, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
     }
   }
@@ -221,12 +267,19 @@ struct SavedStore::Impl {
   // "damaged"; a locked, missing, read-only or full one "failed", which never moves it aside.
   OpenResult open_for_writing() {
     close();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      if (std::string special = special_file(with_suffix(path, suffix)); !special.empty())
+        return {Opened::failed, special};
     if (std::string damage = file_damage(path); !damage.empty()) return {Opened::damaged, damage};
     // Opened for writing, SQLite would read it anyway and leave read-only companions behind.
     for (const char* suffix : {"", "-wal", "-shm"}) {
       const fs::path file = with_suffix(path, suffix);
       if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
         return {Opened::failed, file.filename().string() + " is read-only"};
+    }
+    if (!log_checked) {
+      log_checked = true;
+      check_the_log();
     }
     if (int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         rc != SQLITE_OK)
@@ -244,27 +297,87 @@ struct SavedStore::Impl {
     bool has_table = false;
     if (OpenResult r = check(has_table); r.status != Opened::ok) return r;
 
-    // Each commit is in the log before it returns, so it survives a kill of the program; only a
-    // power cut can lose the last ones, as no commit waits for the disk (see the README).
+    // Each commit is in the log before it returns, so it survives a kill of the program; the
+    // checkpoint thread puts it on the disk shortly after (see the README).
     const bool wal = options.journal != Journal::rollback;
     const bool threaded = options.journal == Journal::wal;
+    auto cannot_write = [this](int rc) {
+      if (sqlite3_get_autocommit(db) == 0) run(db, "ROLLBACK");
+      OpenResult r = failure(rc);
+      if (r.status == Opened::failed) r.reason = "cannot write it: " + r.reason;
+      return r;
+    };
     std::vector<const char*> setup{wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE",
                                    "PRAGMA synchronous=NORMAL"};
     if (threaded) setup.push_back("PRAGMA wal_autocheckpoint=0");  // the checkpointer's work
-    if (!has_table) setup.push_back(kTable);
-    // One real write now shows a read-only file or folder, a full disk or a lock that stays, and
-    // pays for starting the log (its header is synced) before the game runs rather than in a frame.
-    setup.push_back("PRAGMA user_version=0");
     for (const char* sql : setup)
-      if (int rc = run(db, sql); rc != SQLITE_OK) {
-        OpenResult r = failure(rc);
-        if (r.status == Opened::failed) r.reason = "cannot write it: " + r.reason;
-        return r;
-      }
+      if (int rc = run_waiting(sql); rc != SQLITE_OK) return cannot_write(rc);
+    // Another copy of the game may be making the store at this moment: the table is made under the
+    // write lock, by whichever copy takes it first. One real write also shows a read-only file or
+    // folder, a full disk or a lock that stays, and pays for starting the log (its header is synced)
+    // before the game runs rather than in a frame.
+    Rows rows;
+    int rc = run(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = run(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", &rows);
+    if (rc == SQLITE_OK && rows.empty()) rc = run(db, kTable);
+    if (rc == SQLITE_OK) rc = run(db, "PRAGMA user_version=0");
+    if (rc == SQLITE_OK) rc = run(db, "COMMIT");
+    if (rc != SQLITE_OK) return cannot_write(rc);
     if (OpenResult r = prepare(true); r.status != Opened::ok) return r;
     writable = true;
-    if (threaded) checkpointer = std::make_unique<WalCheckpointer>(db, path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) device = st.st_dev, inode = st.st_ino;
+    if (threaded) start_checkpointer();
     return {Opened::ok, {}};
+  }
+
+  // Switching a new file to the log wants it to itself, and SQLite answers "locked" at once, without
+  // its busy wait, while another copy of the game reads it: this waits as a busy wait would.
+  int run_waiting(const char* sql) {
+    int rc = run(db, sql);
+    for (int waited = 0; (rc & 0xff) == SQLITE_BUSY && waited < busy_ms; waited += 5) {
+      ::usleep(5000);
+      rc = run(db, sql);
+    }
+    return rc;
+  }
+
+  void start_checkpointer() {
+    checkpointer = std::make_unique<WalCheckpointer>(db, path);
+    if (checkpointer->running()) return;
+    const std::string why = checkpointer->failure();
+    checkpointer.reset();
+    // Else the log would grow for the whole run and hold all of it: SQLite checkpoints it itself
+    // again, in the commit that fills it.
+    sqlite3_wal_autocheckpoint(db, kAutoCheckpointPages);
+    if (!said_no_thread)
+      warn("saved store: cannot checkpoint " + path.string() + " on a thread of its own (" + why +
+           "); SQLite checkpoints its log itself from now on, every " + std::to_string(kAutoCheckpointPages) +
+           " pages");
+    said_no_thread = true;
+  }
+
+  // Sets a damaged log aside before SQLite reads it, which would drop what does not verify without
+  // a word (and delete the log at the next clean close).
+  void check_the_log() {
+    const fs::path log = with_suffix(path, "-wal");
+    const LogCheck checked = check_log(path, log);
+    if (checked.verdict == LogCheck::Verdict::sound) return;
+    const fs::path aside = first_free(log, ".damaged-");
+    std::error_code ec;
+    if (aside.empty()) ec = std::make_error_code(std::errc::file_exists);
+    const bool keep = checked.verdict == LogCheck::Verdict::keep;
+    if (!ec && keep) fs::copy_file(log, aside, ec);
+    if (!ec && !keep) fs::rename(log, aside, ec);
+    if (ec) {
+      warn("saved store: the log " + log.string() + " is damaged (" + checked.problem +
+           ") and could not be set aside: " + ec.message());
+      return;
+    }
+    warn("saved store: the log " + log.string() + " is damaged (" + checked.problem + "); " +
+         (keep ? "copied it to " + aside.string() + ", and the store goes on with what of it verifies"
+               : "moved it to " + aside.string() +
+                     " (SQLite would take nothing more from it), and the store goes on with the file"));
   }
 
   // Opens the file only to read it, when it cannot be written; false if it cannot be read either.
@@ -273,6 +386,8 @@ struct SavedStore::Impl {
     // would stay read-only); a log in a read-only folder without shared memory, likewise.
     std::vector<const char*> queries{"?immutable=1"};
     if (taken(with_suffix(path, "-wal"))) queries.insert(queries.begin(), "?mode=ro");
+    for (const char* suffix : {"", "-wal", "-shm"})
+      if (!special_file(with_suffix(path, suffix)).empty()) return false;
     for (const char* query : queries) {
       close();
       if (!file_damage(path).empty()) return false;
@@ -395,7 +510,67 @@ struct SavedStore::Impl {
 
   void write(std::string_view key, const Row& row) {
     pending.insert_or_assign(std::string(key), row);
-    if (writable && !failing) flush();
+    if (writable && !failing) {
+      follow_the_file();
+      if (writable) flush();
+    }
+  }
+
+  // Every saved value, from the file that is open (even one deleted under it), into `pending`
+  // where the game has not written it since.
+  void keep_everything() {
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, ival, fval FROM kv", -1, &all, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(all) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(all, 0);
+      std::string key(text ? reinterpret_cast<const char*>(text) : "",
+                      static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
+      pending.try_emplace(std::move(key),
+                          Row{sqlite3_column_int(all, 1), sqlite3_column_int(all, 2), sqlite3_column_double(all, 3)});
+    }
+    sqlite3_finalize(all);
+  }
+
+  // The file at `path` is no longer the one open: writes to it would land in a file no one reads
+  // again. Deleted (the save folder with it), it is made again with everything in it; replaced (a
+  // backup put back), the game goes on with the file now there.
+  void follow_the_file() {
+    struct stat st {};
+    const bool gone = ::stat(path.c_str(), &st) != 0;
+    if (!gone && st.st_dev == device && st.st_ino == inode) return;
+    if (gone) keep_everything();
+    close();
+    std::error_code ec;
+    // SQLite leaves the old file's log where it was (it deletes a log only beside its own file), and
+    // the next open would read it over the new file.
+    const fs::path log = with_suffix(path, "-wal");
+    std::string kept;
+    if (fs::path aside = first_free(log, ".replaced-"); taken(log) && !aside.empty()) {
+      fs::rename(log, aside, ec);
+      if (!ec) kept = "; the old file's log is kept as " + aside.string();
+    }
+    fs::remove(with_suffix(path, "-shm"), ec);
+    if (gone && path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    warn("saved store: " + path.string() +
+         (gone ? " was deleted while the game ran; made it again and saved all progress in it again"
+               : " was replaced while the game ran (a backup put back?); the game goes on with that file") +
+         kept);
+    OpenResult opened = open_for_writing();
+    if (opened.status == Opened::damaged && move_aside(opened.reason).empty()) opened = open_for_writing();
+    if (opened.status == Opened::ok) return;
+    failing = true;
+    if (!open_for_reading())
+      warn("saved store: cannot use " + path.string() + " (" + opened.reason + "); changes are kept for this run");
+  }
+
+  void sync() {
+    if (checkpointer) {
+      checkpointer->sync();
+    } else if (writable && options.journal != StoreOptions::Journal::rollback) {
+      // No thread to do it: the web build (its files are in memory until copied out) or a thread
+      // that could not start. Put away, the game draws no frame this could hold up.
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
   }
 
   void poll(double now) {
@@ -446,6 +621,8 @@ bool SavedStore::can_save() const { return !impl_->failing; }
 std::string SavedStore::notice() const { return impl_->failing ? kNotice : ""; }
 
 void SavedStore::poll(double now_seconds) { impl_->poll(now_seconds); }
+
+void SavedStore::sync() { impl_->sync(); }
 
 fs::path SavedStore::default_path() {
   const fs::path base = user_folder("XDG_DATA_HOME", fs::path(".local") / "share");

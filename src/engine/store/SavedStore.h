@@ -18,8 +18,11 @@ class SavedStore {
   // ..., its -wal/-shm companions with it) and reported with one line on stderr naming both paths;
   // the file is never deleted; a fresh store is then created. A store that can be read but not
   // written (read-only folder, full disk, locked for over a second) is read: its progress shows,
-  // and writes are kept for this run and retried (see `poll`). An empty path keeps everything in
-  // memory. While writes do not reach the file, `can_save()` is false.
+  // and writes are kept for this run and retried (see `poll`), and at the latest when the store is
+  // destroyed. A damaged log beside it is set aside as "save.db-wal.damaged-N" and reported. A file
+  // or companion that is a FIFO, a folder or a device is never opened: progress stays in memory. An
+  // empty path keeps everything in memory. While writes do not reach the file, `can_save()` is false.
+  // Another copy of the game may open the same file at the same time.
   explicit SavedStore(std::filesystem::path path, StoreOptions options = {});
   ~SavedStore();
   SavedStore(const SavedStore&) = delete;
@@ -31,8 +34,9 @@ class SavedStore {
   bool has_float(std::string_view key) const;
   bool has_int(std::string_view key) const;  // likewise for an integer
   // A key holds one type: the last write wins, and reads see it at once. Once a write returns with
-  // `can_save()` true it is in the file and survives a kill of the program. A write that cannot
-  // reach the file is reported on stderr (once until saving works again), never thrown.
+  // `can_save()` true it is in the file and survives a kill of the program; shortly after, it is on
+  // the disk. A write that cannot reach the file is reported on stderr (once until saving works
+  // again), never thrown. A file deleted or replaced since it was opened is noticed here.
   void set_int(std::string_view key, int value);
   void set_float(std::string_view key, float value);
 
@@ -43,6 +47,10 @@ class SavedStore {
   // Called once a frame with the run's real time in seconds: while writes are not reaching the file,
   // tries again (reopening it if need be) at most once a second, without waiting on a lock.
   void poll(double now_seconds);
+  // The game is put away and may be killed with no further frame: the log goes into the file now
+  // rather than shortly: on the checkpoint thread, never waiting; without one (the web build, or a
+  // thread that could not start), here.
+  void sync();
 
   const std::filesystem::path& path() const { return path_; }
 

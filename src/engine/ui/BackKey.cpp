@@ -1,8 +1,10 @@
 // The back key: find the answering key of the running scene and press its button.
 #include "engine/ui/BackKey.h"
 
+#include "engine/Engine.h"
 #include "engine/data/Describe.h"
 #include "engine/scene/Scene.h"
+#include "engine/store/SavedStore.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -34,6 +36,8 @@ bool press_back(Scene& scene) {
 }
 
 bool press_pause(Scene& scene) {
+  // Put away, the game may be killed without another frame: the saved store's log goes to the disk now.
+  if (Engine::running()) eng().store().sync();
   BackKey* answer = answering(scene);
   if (!answer || !answer->pauses) return false;
   press(*answer);

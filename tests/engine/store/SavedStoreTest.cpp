@@ -3,10 +3,13 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,6 +81,25 @@ std::string small_store(const fs::path& scratch) {
     for (int i = 0; i < 10; ++i) store.set_int(key(i), i);
   }
   return read_bytes(scratch);
+}
+
+// `key` as the store file alone holds it, without its log (as a power cut leaves it unsynced); -1 if absent.
+int int_in_file_alone(const fs::path& path, const char* key) {
+  const fs::path alone = fs::path(path) += ".alone";
+  fs::copy_file(path, alone, fs::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open_v2(alone.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ival FROM kv WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  fs::remove(alone);
+  return value;
 }
 
 // `sql` run on a valid store: a schema object that is not ours.
@@ -453,6 +476,11 @@ TEST_F(SavedStoreTest, EveryCommitIsAnnouncedAndEachJournalKeepsTheValues) {
       store.set_float("VolumeValue", 0.5f);
       EXPECT_EQ(commits, 2);
       EXPECT_TRUE(store.can_save());
+      // Put away, the web build's store (no checkpoint thread) takes its log into the file at once.
+      store.sync();
+      if (journal != Journal::wal) {
+        EXPECT_EQ(int_in_file_alone(path, "TotalCash"), 1000);
+      }
     }
     engine::StoreOptions options;
     options.journal = journal;
@@ -460,6 +488,184 @@ TEST_F(SavedStoreTest, EveryCommitIsAnnouncedAndEachJournalKeepsTheValues) {
     EXPECT_EQ(store.get_int("TotalCash"), 1000);
     EXPECT_EQ(store.get_float("VolumeValue"), 0.5f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavedStoreTest, TwoCopiesStartingAtOnceBothKeepEveryWrite) {
+  // A few races on a missing and an empty save; scripts/store_race.sh runs hundreds.
+  const std::string command = std::string(BUSLINE_TOOL_store_race) + " '" + dir_.string() + "' 6 20";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char line[256] = {};
+  const bool said = std::fgets(line, sizeof line, out) != nullptr;
+  const int status = pclose(out);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(status, 0) << line;
+}
+
+TEST_F(SavedStoreTest, AWriteHeldBackByALockAtOpenIsSavedAtExit) {
+  const fs::path path = dir_ / "save.db";
+  SavedStore(path).set_int("TotalCash", 1);
+  // Another copy of the game holds the write lock through our open and lets go 1.5 s in: after the
+  // open's busy wait, but within the one at exit.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  std::string report;
+  {
+    auto store = open_store(path, report);
+    EXPECT_FALSE(store->can_save());
+    store->set_int("TotalCash", 2);
+    testing::internal::CaptureStderr();
+    store.reset();
+    report += testing::internal::GetCapturedStderr();
+  }
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(report.find("before the game ended"), std::string::npos) << report;
+  EXPECT_EQ(SavedStore(path).get_int("TotalCash"), 2);
+}
+
+TEST_F(SavedStoreTest, ASpecialFileIsNeverOpenedAsTheStore) {
+  struct Case {
+    const char* name;
+    const char* suffix;  // which of the store's files
+    std::function<void(const fs::path&)> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the file a FIFO", "", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+      {"the file a folder", "", [](const fs::path& p) { fs::create_directory(p); }, "folder"},
+      {"the file a device", "", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device"},
+      {"its log a FIFO", "-wal", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+      {"its shared memory a FIFO", "-shm", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+  };
+  int case_no = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(++case_no);
+    fs::create_directories(dir);
+    const fs::path path = dir / "save.db";
+    if (*c.suffix) SavedStore(path).set_int("TotalCash", 1000);
+    const fs::path special = fs::path(path) += c.suffix;
+    c.make(special);
+    const auto type = fs::symlink_status(special).type();
+
+    std::string report;
+    auto store = open_store(path, report);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_NE(report.find(c.said), std::string::npos) << report;
+    EXPECT_EQ(store->notice(), "Progress cannot be saved");
+    store->set_int("Level0", 1);
+    EXPECT_EQ(store->get_int("Level0"), 1);
+    testing::internal::CaptureStderr();
+    store->poll(5.0);
+    store.reset();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::symlink_status(special).type(), type) << "the special file was touched";
+    EXPECT_FALSE(fs::exists(damaged_name(path, 1)));
+  }
+}
+
+TEST_F(SavedStoreTest, AFileThatSQLiteReadsWholeIsKeptWhateverItsSize) {
+  const fs::path path = dir_ / "save.db";
+  small_store(path);
+  // A power cut in the middle of growing the file leaves bytes past the pages its header counts.
+  write_bytes(path, read_bytes(path) + std::string(100, '\x11'));
+  std::string report;
+  auto store = open_store(path, report);
+  EXPECT_EQ(report, "");
+  EXPECT_FALSE(fs::exists(damaged_name(path, 1)));
+  EXPECT_EQ(store->get_int("TotalCash"), 1000);
+  EXPECT_EQ(store->get_int(key(9)), 9);
+  EXPECT_TRUE(store->can_save());
+}
+
+TEST_F(SavedStoreTest, TheSaveFolderDeletedOrTheFileReplacedWhileTheGameRuns) {
+  const fs::path folder = dir_ / "busline";
+  const fs::path path = folder / "save.db";
+  const fs::path backup = dir_ / "backup.db";
+  {
+    SavedStore old(backup);
+    old.set_int("TotalCash", 7);
+    old.set_int("Level5", 1);
+  }
+  SavedStore store(path);
+  store.set_int("TotalCash", 3000);
+  store.set_int("Level0", 1);
+
+  // The folder deleted: noticed at the next write, made again with everything in it.
+  fs::remove_all(folder);
+  testing::internal::CaptureStderr();
+  store.set_int("Vehicle1", 1);
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("deleted"), std::string::npos) << report;
+  EXPECT_TRUE(store.can_save());
+  {
+    SavedStore reader(path);
+    EXPECT_EQ(reader.get_int("TotalCash"), 3000);
+    EXPECT_EQ(reader.get_int("Level0"), 1);
+    EXPECT_EQ(reader.get_int("Vehicle1"), 1);
+  }
+
+  // A backup put back: the game goes on with it, and the log of the file it replaced never reaches it.
+  fs::copy_file(backup, fs::path(path) += ".new");
+  fs::rename(fs::path(path) += ".new", path);
+  testing::internal::CaptureStderr();
+  store.set_int("Level1", 1);
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("replaced"), std::string::npos) << report;
+  EXPECT_EQ(store.get_int("TotalCash"), 7);
+  EXPECT_EQ(store.get_int("Level5"), 1);
+  EXPECT_EQ(store.get_int("Level0"), 0);
+  EXPECT_EQ(store.get_int("Level1"), 1);
+  EXPECT_TRUE(store.can_save());
+  EXPECT_TRUE(fs::exists(fs::path(path) += "-wal.replaced-1"));
+}
+
+TEST_F(SavedStoreTest, WithoutACheckpointThreadSQLiteCheckpointsAndTheGameSaysSoOnce) {
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_all);
+  const fs::path folder = dir_ / "nobody";
+  fs::create_directories(folder);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  }
+  const fs::path path = folder / "save.db";
+  const std::string failures = unprivileged([&] {
+    // No thread can start: the process may not have one more.
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) return std::string("no limit on threads");
+    std::string f;
+    {
+      testing::internal::CaptureStderr();
+      SavedStore store(path);
+      // Some 2,000 pages of log, twice what SQLite lets the log hold before it checkpoints.
+      for (int i = 0; i < 1000; ++i) store.set_int(key(i % 50), i);
+      std::error_code ec;
+      const auto log = fs::file_size(fs::path(path) += "-wal", ec);
+      if (ec || log > 1100u * (24 + 4096)) f += "the log grew to " + std::to_string(log) + " bytes; ";
+      if (!store.can_save()) f += "cannot save; ";
+      store.sync();  // put away: without the thread, the log goes into the file here
+      if (int_in_file_alone(path, key(49).c_str()) != 999) f += "the file lacks what the log held; ";
+      store.poll(1.0);
+      const std::string report = testing::internal::GetCapturedStderr();
+      if (std::count(report.begin(), report.end(), '\n') != 1 || report.find("checkpoint") == std::string::npos)
+        f += "said: " + report;
+    }
+    testing::internal::CaptureStderr();
+    SavedStore again(path);
+    testing::internal::GetCapturedStderr();
+    if (again.get_int(key(49)) != 999) f += "lost writes; ";
+    return f;
+  });
+  EXPECT_EQ(failures, "");
 }
 
 }  // namespace
