@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <system_error>
@@ -30,6 +31,15 @@ namespace fs = std::filesystem;
 namespace {
 
 enum Kind { kInt = 0, kFloat = 1 };
+
+// A stored whole number too large for the game's ints (a file edited by hand, another tool's value)
+// reads as the nearest int rather than its low 32 bits: 99999999999 of cash is the most cash, not
+// 1215752191 of it.
+int column_int(sqlite3_stmt* statement, int column) {
+  return static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(statement, column),
+                                                    std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+}
 
 // The kv table exactly as SQLite keeps its definition; any other schema object is not ours.
 const char* const kTable = "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, fval REAL)";
@@ -452,8 +462,8 @@ struct SavedStore::Impl {
     sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(get);
     if (rc == SQLITE_ROW) {
-      row.kind = sqlite3_column_int(get, 0);
-      row.ival = sqlite3_column_int(get, 1);
+      row.kind = column_int(get, 0);
+      row.ival = column_int(get, 1);
       row.fval = sqlite3_column_double(get, 2);
     } else if (rc != SQLITE_DONE) {
       warn("saved store: could not read \"" + std::string(key) + "\" from " + path.string() + ": " +
@@ -526,7 +536,7 @@ struct SavedStore::Impl {
       std::string key(text ? reinterpret_cast<const char*>(text) : "",
                       static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
       pending.try_emplace(std::move(key),
-                          Row{sqlite3_column_int(all, 1), sqlite3_column_int(all, 2), sqlite3_column_double(all, 3)});
+                          Row{column_int(all, 1), column_int(all, 2), sqlite3_column_double(all, 3)});
     }
     sqlite3_finalize(all);
   }

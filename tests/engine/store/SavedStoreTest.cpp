@@ -166,6 +166,16 @@ TEST_F(SavedStoreTest, KeepsValuesAcrossReopen) {
   EXPECT_FALSE(store.has_float("FloatThenInt"));
 }
 
+TEST_F(SavedStoreTest, AStoredNumberBeyondAnIntReadsAsTheNearestInt) {
+  const fs::path path = dir_ / "save.db";
+  { SavedStore store(path); store.set_int("TotalCash", 1); }
+  exec_sql(path, "UPDATE kv SET ival = 99999999999 WHERE key = 'TotalCash';"
+                 "INSERT INTO kv(key, kind, ival, fval) VALUES('Debt', 0, -99999999999, 0)");
+  SavedStore store(path);
+  EXPECT_EQ(store.get_int("TotalCash"), 2147483647);
+  EXPECT_EQ(store.get_int("Debt"), -2147483647 - 1);
+}
+
 TEST_F(SavedStoreTest, EmptyFileIsAFreshStore) {
   const fs::path path = dir_ / "save.db";
   write_bytes(path, "");
