@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +22,7 @@
 #include "engine/render/Render.h"
 #include "engine/scene/Scene.h"
 #include "frontends/window/gl/Gl.h"
-#include "frontends/window/ui/PointerInput.h"
 #include "frontends/window/view/SceneRenderer.h"
-#include "frontends/window/gl/Screenshot.h"
-#include "frontends/window/gl/TextureCache.h"
 #include "frontends/window/ui/UiLayout.h"
 #include "frontends/window/ui/UiPainter.h"
 
@@ -33,8 +31,10 @@ namespace window {
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-constexpr int kMinSettleFrames = 240;  // before the measured frames, whatever the scale
-constexpr int kMaxSettleFrames = 360;  // 6 s at 60 Hz for the dynamic scale to find its step
+// Frames of the loop before the measured ones, whatever the scale: 4 to 6 s at 60 Hz for the dynamic
+// scale to find its step, twice that on a calm screen's 30.
+constexpr int kMinSettleFrames = 240;
+constexpr int kMaxSettleFrames = 360;
 constexpr int kWarmupFrames = 10;  // first-use textures, texts and meshes come before the measured frames
 constexpr int kStartupRuns = 9;  // each of the game and the bare window; start-ups are noisy on a busy machine
 // Before each start-up run, a pause: the X server may still be busy with the frames the run before
@@ -229,130 +229,148 @@ int bench_bare_window(const Options& opt) {
   return 0;
 }
 
-int bench_scene(const Options& opt, engine::Engine& eng, SDL_Window* window) {
-  gl::Caps caps;
-  if (std::string missing = gl::load(caps); !missing.empty()) {
-    std::fprintf(stderr, "busline: the OpenGL driver lacks %s\n", missing.c_str());
-    return 1;
-  }
-  SDL_GL_SetSwapInterval(0);
-  TextureCache textures(caps, opt.data_dir);
-  SceneRenderer renderer(caps, textures);
-  renderer.set_adaptive(!opt.fixed_scale);
-  UiPainter painter(textures);
-  UiLayout layout;
-  PointerInput pointer;
-  eng.step(kStep);  // the main menu wakes and sets the tier
-  eng.request_load(opt.bench_scene);
-  // Loading panels and the levels' opening scenes pass without drawing.
-  for (double t = 0.0; t < kSettleSeconds; t += kStep) eng.step(kStep);
-  if (!eng.scene() || eng.scene()->name() != eng.resolve_name(opt.bench_scene)) {
-    std::fprintf(stderr, "busline: --bench-scene: \"%s\" did not load\n", opt.bench_scene.c_str());
-    return 1;
-  }
-  long frame = 0, drawn = 0;
-  int dw = 0, dh = 0;
-  // A level in a cut to black is measured once its picture is back (its cost under the cover is nil).
-  SDL_GL_GetDrawableSize(window, &dw, &dh);
-  for (double t = 0.0; t < kMaxCoverSeconds && has_live_camera(*eng.scene()); t += kStep) {
-    layout.build(eng.scene(), dw, dh);
-    if (opaque_cover(layout, dw, dh) < 0) break;
-    eng.step(kStep);
-  }
-  // One frame as the game's loop makes it: an engine step, the 3D view half a step behind, the UI, the swap.
-  // With --bench-phases each pass is waited for (glFinish), so its own cost shows: the engine step,
-  // the 3D view, the UI, and the swap with the rest.
-  std::vector<double> phases[4];
-  // Returns whether a cover hid the whole window (the 3D view then is not drawn).
-  auto draw_frame = [&](float blend, bool shoot) {
-    const auto start = std::chrono::steady_clock::now();
-    auto phase_end = [&, at = start](int k) mutable {
-      if (!opt.bench_phases) return;
-      if (k > 0) glFinish();
-      phases[k].push_back(ms_since(at));
-      at = std::chrono::steady_clock::now();
-    };
-    SDL_PumpEvents();
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
-    renderer.remember(eng.scene());
-    eng.step(kStep);
-    layout.build(eng.scene(), dw, dh);
-    phase_end(0);
-    const bool covered = opaque_cover(layout, dw, dh) >= 0;
-    renderer.draw(eng.scene(), dw, dh, eng.platform().quality_level, blend, covered, view_tint_color(layout, dw, dh),
-                  [&] { painter.prepare(layout, pointer, dw, dh, frame, renderer.tinted()); });
-    phase_end(1);
-    painter.draw(layout, pointer, dw, dh, frame++, renderer.tinted());
-    phase_end(2);
-    if (shoot) {
-      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadBuffer(GL_BACK);
-      glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-      const std::size_t row = static_cast<std::size_t>(dw) * 3;
-      for (int y = 0; y < dh / 2; ++y)
-        std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)),
-                         rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y + 1)),
-                         rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(dh - 1 - y)));
-      if (const std::string err = write_image(*opt.screenshot, dw, dh, rgb); !err.empty())
-        std::fprintf(stderr, "busline: %s\n", err.c_str());
+namespace {
+
+// The stages of a scene run, in order.
+enum class Stage { wake, load, uncover, warm, settle, measure, shot, done };
+
+class SceneBench : public FrameHook {
+ public:
+  explicit SceneBench(const Options& opt) : opt_(opt) {}
+
+  Take next_frame(engine::Engine& eng, int width, int height) override {
+    switch (stage_) {
+      case Stage::wake:
+        // The main menu has taken its first step, which set the tier: the measured scene is asked for.
+        eng.request_load(opt_.bench_scene);
+        stage_ = Stage::load;
+        return Take::unseen;
+      case Stage::load:
+        // Loading panels and the levels' opening scenes pass unseen.
+        if (static_cast<double>(++passed_) * kStep < kSettleSeconds) return Take::unseen;
+        if (!eng.scene() || eng.scene()->name() != eng.resolve_name(opt_.bench_scene)) {
+          std::fprintf(stderr, "busline: --bench-scene: \"%s\" did not load\n", opt_.bench_scene.c_str());
+          status_ = 1;
+          return Take::stop;
+        }
+        stage_ = Stage::uncover;
+        passed_ = 0;
+        [[fallthrough]];
+      case Stage::uncover: {
+        // A level in a cut to black is measured once its picture is back (its cost under the cover is nil).
+        layout_.build(eng.scene(), width, height);
+        if (static_cast<double>(passed_) * kStep < kMaxCoverSeconds && has_live_camera(*eng.scene()) &&
+            opaque_cover(layout_, width, height) >= 0) {
+          ++passed_;
+          return Take::unseen;
+        }
+        stage_ = Stage::warm;
+        return Take::seen;
+      }
+      default:
+        return stage_ == Stage::done ? Take::stop : Take::seen;
     }
-    SDL_GL_SwapWindow(window);
-    phase_end(3);
-    gl::release_compiler();
-    renderer.frame_cost(ms_since(start));
-    return covered;
-  };
-  for (int i = 0; i < kWarmupFrames; ++i) draw_frame(0.5f, false);
-  // The view's dynamic scale finds its step first, as it has in the game by the time a level's
-  // loading panel has gone (it carries from scene to scene). As many frames at least with the scale
-  // fixed, so both measure the same stretch of a scene (its traffic gathers round a bus that stands).
-  int settle = 0;
-  while (settle < kMaxSettleFrames && (settle < kMinSettleFrames || !renderer.view_settled())) {
-    draw_frame(0.5f, false);
-    ++settle;
   }
-  for (auto& p : phases) p.clear();
-  std::vector<double> times;
-  // Frames under a cover of the whole window (a cut to black within a level's opening scene) cost
-  // next to nothing and are left out, so a level is measured on the frames that show it; up to 20
-  // times the frames asked for are drawn to find them.
-  double cpu_total = 0.0;
-  std::vector<double> scales;
-  for (long tries = 0; std::ssize(times) < opt.bench_frames && tries < 20L * opt.bench_frames; ++tries) {
-    const double cpu_before = cpu_ms();
-    const auto t = std::chrono::steady_clock::now();
-    if (draw_frame(0.5f, false)) {
-      if (opt.bench_phases)
-        for (auto& p : phases) p.pop_back();
-      continue;
+
+  bool frame_done(const FrameRecord& f, engine::Engine& eng, const SceneRenderer& view, const UiLayout&) override {
+    ++frames_;
+    switch (stage_) {
+      case Stage::warm:
+        // First-use textures, texts and meshes come before the measured frames.
+        if (frames_ >= kWarmupFrames) next(Stage::settle);
+        break;
+      case Stage::settle:
+        // The view's dynamic scale finds its step first, as it has in the game by the time a level's
+        // loading panel has gone (it carries from scene to scene). As many frames at least with the
+        // scale fixed, so both measure the same stretch of a scene (its traffic gathers round a bus
+        // that stands).
+        if ((frames_ >= kMinSettleFrames && view.view_settled()) || frames_ >= kMaxSettleFrames) {
+          settle_ = frames_;
+          next(Stage::measure);
+          cpu_start_ = cpu_ms();
+          wall_start_ = std::chrono::steady_clock::now();
+        }
+        break;
+      case Stage::measure:
+        if (f.drawn) ++drawn_frames_;
+        // Frames under a cover of the whole window (a cut to black within a level's opening
+        // scene) cost next to nothing and are left out of the frame times, so a level is measured
+        // on the frames that show it; up to 20 times the frames asked for are run to find them.
+        if (f.drawn && !f.covered) {
+          times_.push_back(f.work_ms);
+          scales_.push_back(view.view_scale());
+          drawn_ += view.stats().drawn;
+          const double phase[4] = {f.step_ms, f.view_ms, f.ui_ms, f.swap_ms};
+          for (int k = 0; k < 4; ++k) phases_[k].push_back(phase[k]);
+        }
+        if (std::ssize(times_) >= opt_.bench_frames || frames_ >= 20L * opt_.bench_frames) {
+          cpu_ms_ = cpu_ms() - cpu_start_;
+          wall_ms_ = ms_since(wall_start_);
+          if (!opt_.bench_count.empty()) count_ = array_length(eng, opt_.bench_count);
+          // The frame as the last step left it, to compare by eye.
+          next(opt_.screenshot ? Stage::shot : Stage::done);
+        }
+        break;
+      case Stage::shot:
+        next(Stage::done);
+        break;
+      default:
+        break;
     }
-    times.push_back(ms_since(t));
-    scales.push_back(renderer.view_scale());
-    cpu_total += cpu_ms() - cpu_before;
-    drawn += renderer.stats().drawn;
+    return stage_ != Stage::done;
   }
-  if (times.empty()) {
-    std::fprintf(stderr, "busline: --bench-scene: \"%s\" stayed under a cover for %d frames\n", opt.bench_scene.c_str(),
-                 20 * opt.bench_frames);
-    return 1;
+
+  bool shoot() const override { return stage_ == Stage::shot; }
+  bool wait_for_passes() const override { return opt_.bench_phases; }
+  int status() const override { return status_; }
+
+  void finish(engine::Engine& eng, const SceneRenderer& view) override {
+    if (status_ != 0) return;
+    if (times_.empty()) {
+      std::fprintf(stderr, "busline: --bench-scene: \"%s\" stayed under a cover for %ld frames\n",
+                   opt_.bench_scene.c_str(), frames_);
+      status_ = 1;
+      return;
+    }
+    const double n = static_cast<double>(times_.size());
+    const double seconds = std::max(wall_ms_ / 1000.0, 1e-6);
+    const Spread s = spread_of(times_);
+    std::printf("bench-frames %.3f %.3f %.1f %.1f %.1f\n", s.median, s.p95, static_cast<double>(drawn_) / n,
+                cpu_ms_ / wall_ms_ * 100.0, static_cast<double>(drawn_frames_) / seconds);
+    std::printf("bench-quality %d\n", eng.platform().quality_level);
+    std::printf("bench-scale %.3f %d %d %ld\n", spread_of(scales_).median, view.shadows_dropped() ? 1 : 0,
+                view.detail_level(), settle_);
+    if (opt_.bench_phases)
+      std::printf("bench-phases %.3f %.3f %.3f %.3f\n", spread_of(phases_[0]).median, spread_of(phases_[1]).median,
+                  spread_of(phases_[2]).median, spread_of(phases_[3]).median);
+    if (!opt_.bench_count.empty()) std::printf("bench-count %.0f\n", count_);
+    std::fflush(stdout);
   }
-  const double cpu = cpu_total / static_cast<double>(times.size());
-  // The frame as the last step left it, to compare by eye.
-  if (opt.screenshot) draw_frame(1.0f, true);
-  const Spread s = spread_of(times);
-  std::printf("bench-frames %.3f %.3f %.1f %.3f\n", s.median, s.p95,
-              static_cast<double>(drawn) / static_cast<double>(times.size()), cpu);
-  std::printf("bench-quality %d\n", eng.platform().quality_level);
-  std::printf("bench-scale %.3f %d %d %d\n", spread_of(scales).median, renderer.shadows_dropped() ? 1 : 0,
-              renderer.detail_level(), settle);
-  if (opt.bench_phases && opt.screenshot) for (auto& p : phases) p.pop_back();  // the screenshot's frame
-  if (opt.bench_phases)
-    std::printf("bench-phases %.3f %.3f %.3f %.3f\n", spread_of(phases[0]).median, spread_of(phases[1]).median,
-                spread_of(phases[2]).median, spread_of(phases[3]).median);
-  if (!opt.bench_count.empty()) std::printf("bench-count %.0f\n", array_length(eng, opt.bench_count));
-  return 0;
-}
+
+ private:
+  void next(Stage s) {
+    stage_ = s;
+    frames_ = 0;
+  }
+
+  const Options& opt_;
+  Stage stage_ = Stage::wake;
+  long passed_ = 0;  // steps passed unseen in this stage
+  long frames_ = 0;  // frames seen in this stage
+  long settle_ = 0;  // frames the settling took
+  UiLayout layout_;
+  std::vector<double> times_, scales_, phases_[4];
+  long drawn_ = 0;         // objects drawn, over the measured frames
+  long drawn_frames_ = 0;  // frames drawn in the measured stretch, covered or not
+  double cpu_start_ = 0.0, cpu_ms_ = 0.0, wall_ms_ = 0.0;
+  std::chrono::steady_clock::time_point wall_start_;
+  double count_ = -1.0;
+  int status_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameHook> scene_bench(const Options& opt) { return std::make_unique<SceneBench>(opt); }
 
 bool bench_startup_done(const Options& opt, engine::Engine& eng) {
   if (opt.bench != Options::Bench::startup || !eng.scene() || eng.scene()->name() != "Mainmenu") return false;
@@ -383,8 +401,8 @@ int run_render_bench(const Options& opt) {
   CPU_ZERO(&cpus);
   const int cpu_count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
   std::printf("render benchmark: %s, %s frames a scene, on %d CPUs\n", window.c_str(), frames.c_str(), cpu_count);
-  std::printf("%-34s %4s %5s %9s %9s %9s %6s %8s\n", "scene", "tier", "scale", "median", "p95", "CPU", "drawn",
-              "peak RSS");
+  std::printf("%-34s %4s %5s %9s %9s %6s %6s %6s %8s\n", "scene", "tier", "scale", "median", "p95", "fps", "CPU",
+              "drawn", "peak RSS");
 
   const RunResult bare = run_self(with({"--bench-bare"}));
   const auto bare_frames = numbers(bare.out, "frames");
@@ -392,8 +410,8 @@ int run_render_bench(const Options& opt) {
     print_failure("bare window", bare);
     return 1;
   }
-  std::printf("%-34s %4s %5s %6.2f ms %6.2f ms %6.2f ms %6s %5.0f MB\n", "bare window (clear + swap)", "-", "-",
-              (*bare_frames)[0], (*bare_frames)[1], (*bare_frames)[3], "-", bare.peak_rss_mb);
+  std::printf("%-34s %4s %5s %6.2f ms %6.2f ms %6s %6s %6s %5.0f MB\n", "bare window (clear + swap)", "-", "-",
+              (*bare_frames)[0], (*bare_frames)[1], "-", "-", "-", bare.peak_rss_mb);
 
   double worst_rss = 0.0;
   std::vector<int> memories;
@@ -427,7 +445,7 @@ int run_render_bench(const Options& opt) {
         const RunResult r = run_self(with(args));
         const auto f = numbers(r.out, "frames");
         const auto q = numbers(r.out, "quality");
-        if (!r.ok || !f || f->size() < 4 || !q || q->empty()) {
+        if (!r.ok || !f || f->size() < 5 || !q || q->empty()) {
           print_failure(label, r);
           all_ok = false;
           continue;
@@ -438,8 +456,8 @@ int run_render_bench(const Options& opt) {
         const bool over = (*f)[0] > kMedianBudget || (*f)[1] > kP95Budget || r.peak_rss_mb > kRssBudgetMb;
         const auto sc = numbers(r.out, "scale");
         const bool have_scale = sc && sc->size() >= 4;
-        std::printf("%-34s %4.0f %5.2f %6.2f ms %6.2f ms %6.2f ms %6.0f %5.0f MB%s%s%s\n", label.c_str(), (*q)[0],
-                    have_scale ? (*sc)[0] : 0.0, (*f)[0], (*f)[1], (*f)[3], (*f)[2], r.peak_rss_mb,
+        std::printf("%-34s %4.0f %5.2f %6.2f ms %6.2f ms %6.1f %5.0f%% %6.0f %5.0f MB%s%s%s\n", label.c_str(), (*q)[0],
+                    have_scale ? (*sc)[0] : 0.0, (*f)[0], (*f)[1], (*f)[4], (*f)[3], (*f)[2], r.peak_rss_mb,
                     have_scale && (*sc)[1] > 0 ? "  no shadow map" : "",
                     have_scale && (*sc)[2] < (*q)[0] ? ("  tier " + std::to_string(static_cast<int>((*sc)[2])) + "'s detail").c_str() : "",
                     over ? "  over budget" : "");
@@ -475,7 +493,9 @@ int run_render_bench(const Options& opt) {
   std::printf("scale: the 3D view's size as a fraction of the window's (the median of the measured frames)%s\n",
               opt.fixed_scale ? ", fixed at each tier's, after 240 frames"
                               : ", after the dynamic scale has found its step (240-360 frames)");
-  std::printf("CPU: the process's CPU time a frame, its rasteriser threads included (steadier on a busy machine)\n");
+  std::printf("median, p95: a drawn frame's work in the game's own loop, its engine steps included, without the wait for the next\n");
+  std::printf("fps: frames drawn a second (menus and other calm screens draw fewer); CPU: the process's CPU time, its\n"
+              "  rasteriser threads included, as a share of one core over the measured stretch\n");
   std::printf("budgets: median <= %.0f ms, p95 <= %.1f ms, peak RSS <= %.0f MB, start-up <= %.1fx the bare window\n",
               kMedianBudget, kP95Budget, kRssBudgetMb, kStartupBudget);
   std::printf("largest peak RSS of a scene: %.0f MB\n", worst_rss);
