@@ -27,12 +27,14 @@ const char* kUsage =
     "  busline --bench-render [--frames N] [--memory MB] [--scene NAME] [--fixed-scale]\n"
     "      the render benchmark (under Xvfb): every scene and tier, frame times next to a bare window\n"
     "  busline autoplay [--keys | --human [--seed N]] [--mode track|pickdrop] [--level N] [--tier 0|1|2]\n"
-    "          [--check-camera] [--check-traffic] [--data DIR]\n"
+    "          [--check-camera] [--check-traffic] [--rounds N] [--data DIR]\n"
     "      play levels headless from their own route data through the real physics, one line per\n"
     "      level (N as the level lists number them, from 1); --keys presses only gas, brake, left\n"
     "      and right, no faster than every 0.25 s; --human does so with a person's faults (late,\n"
     "      wandering in its lane, braking late; seeded, default 1); --tier picks the device tier\n"
-    "      (default 0, no traffic); exit status 0 only if all completed with no rescue and no stall\n"
+    "      (default 0, no traffic); --rounds N plays them N times in one process, each round ending\n"
+    "      with its resident memory (a soak); exit status 0 only if all completed with no rescue and\n"
+    "      no stall\n"
     "  busline --help\n"
     "\n"
     "  --save FILE   the saved progress (default: $XDG_DATA_HOME/busline/save.db); scenarios\n"
@@ -119,6 +121,15 @@ int main(int argc, char** argv) {
           return 2;
         }
         opt.level = static_cast<int>(n);
+        ++i;
+      } else if (a == "--rounds" && has_value) {
+        char* end = nullptr;
+        const long n = std::strtol(args[i + 1].c_str(), &end, 10);
+        if (!end || *end != '\0' || n < 1 || n > 100000) {
+          std::fprintf(stderr, "busline autoplay: --rounds takes a number from 1 to 100000\n");
+          return 2;
+        }
+        opt.rounds = static_cast<int>(n);
         ++i;
       } else if (a == "--data" && has_value) {
         opt.data_dir = args[++i];

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -317,43 +318,63 @@ Outcome play(const AutoplayOptions& opt, const Mode& mode, int level, int run) {
 
 }  // namespace
 
+// The process's resident memory now and at its peak, in MB, from Linux's own count; 0 elsewhere.
+static std::pair<double, double> resident_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  double now = 0.0, peak = 0.0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) now = std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return {now, peak};
+}
+
 int run_autoplay(const AutoplayOptions& options) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int failed = 0, played = 0;
-  for (const Mode& mode : kModes) {
-    if (!options.modes.empty() && std::find(options.modes.begin(), options.modes.end(), mode.name) == options.modes.end())
-      continue;
-    int count = 0;
-    try {
-      engine::ClassRegistry::instance().reset_statics();
-      engine::EngineConfig cfg;
-      cfg.data_dir = options.data_dir;
-      cfg.store_path = std::filesystem::temp_directory_path() / ("busline-autoplay-" + std::to_string(::getpid()) + ".db");
-      cfg.outbox_path = std::filesystem::temp_directory_path() / ("busline-autoplay-" + std::to_string(::getpid()) + ".jsonl");
-      {
-        engine::Engine eng(cfg);
-        eng.load_now(mode.scene);
-        count = level_count(find_controller(*eng.scene(), mode.controller));
-      }
-      std::error_code ec;
-      std::filesystem::remove(cfg.store_path, ec);
-      std::filesystem::remove(cfg.outbox_path, ec);
-    } catch (const std::exception& e) {
-      std::printf("%s: %s\n", mode.name, e.what());
-      ++failed;
-      continue;
-    }
-    for (int level = 0; level < count; ++level) {
-      if (options.level && *options.level != level + 1) continue;
-      ++played;
+  for (int round = 1; round <= options.rounds; ++round) {
+    for (const Mode& mode : kModes) {
+      if (!options.modes.empty() &&
+          std::find(options.modes.begin(), options.modes.end(), mode.name) == options.modes.end())
+        continue;
+      int count = 0;
       try {
-        const Outcome o = play(options, mode, level, played);
-        std::printf("%s\n", o.line.c_str());
-        if (!o.completed) ++failed;
+        engine::ClassRegistry::instance().reset_statics();
+        engine::EngineConfig cfg;
+        cfg.data_dir = options.data_dir;
+        const std::string stem = "busline-autoplay-" + std::to_string(::getpid());
+        cfg.store_path = std::filesystem::temp_directory_path() / (stem + ".db");
+        cfg.outbox_path = std::filesystem::temp_directory_path() / (stem + ".jsonl");
+        {
+          engine::Engine eng(cfg);
+          eng.load_now(mode.scene);
+          count = level_count(find_controller(*eng.scene(), mode.controller));
+        }
+        std::error_code ec;
+        std::filesystem::remove(cfg.store_path, ec);
+        std::filesystem::remove(cfg.outbox_path, ec);
       } catch (const std::exception& e) {
-        std::printf("%s %d: %s\n", mode.name, level + 1, e.what());
+        std::printf("%s: %s\n", mode.name, e.what());
         ++failed;
+        continue;
       }
+      for (int level = 0; level < count; ++level) {
+        if (options.level && *options.level != level + 1) continue;
+        ++played;
+        try {
+          const Outcome o = play(options, mode, level, played);
+          std::printf("%s\n", o.line.c_str());
+          if (!o.completed) ++failed;
+        } catch (const std::exception& e) {
+          std::printf("%s %d: %s\n", mode.name, level + 1, e.what());
+          ++failed;
+        }
+      }
+    }
+    if (options.rounds > 1) {
+      const auto [now, peak] = resident_mb();
+      std::printf("round %d: resident memory %.1f MB, peak %.1f MB\n", round, now, peak);
     }
   }
   if (played == 0) {

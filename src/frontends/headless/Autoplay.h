@@ -20,6 +20,8 @@ struct AutoplayOptions {
   bool check_traffic = false;        // fail a level when a car touches the bus for more than 2 s on end
   double give_up = 400.0;            // s of game time per level
   int tier = 0;                      // the device tier (Mainmenu.camfar): 1 and 2 bring traffic
+  int rounds = 1;                    // times over the levels in one process (a soak); from 2 each
+                                     // round ends with a line of its resident memory
 };
 
 // Prints "MODE N: completed in T s (W s wall), R rescues, longest stall S s" or why not, per level;
