@@ -25,7 +25,7 @@ struct Options {
   // Each tier's view at exactly its preset's size and shadows, never fewer pixels to hold the frame
   // time (always so for a --screenshot).
   bool fixed_scale = false;
-  std::vector<std::string> clicks;  // UI buttons (paths from the scene root) pressed once the first scene has settled
+  std::vector<std::string> clicks;  // UI buttons (paths from the scene root) pressed in order, each once a player could press it
 
   // The render benchmark, `--bench-render [--frames N]`, and the runs of itself it starts: one scene
   // at one tier, a bare window, and the game up to its first main-menu frame.

@@ -1,5 +1,7 @@
 // The window frame loop: a fixed 1/60 s engine step with a lag accumulator and capped catch-up,
-// then one rendered frame of the 3D view and the UI.
+// then one rendered frame of the 3D view and the UI. Long because the loop's phases (input, steps,
+// --click, drawing, screenshots, pacing, the report) share the loop's state and its SDL session;
+// what stands alone is in view/, gl/, ui/, audio/ and bench/.
 #include "frontends/window/WindowFrontEnd.h"
 
 #include <SDL.h>
@@ -19,6 +21,7 @@
 
 #include "driving/LevelPilot.h"
 #include "engine/Engine.h"
+#include "engine/core/RegularFile.h"
 #include "engine/data/ClassRegistry.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/store/SavedStore.h"
@@ -26,6 +29,8 @@
 #include "engine/ui/Widgets.h"
 #include "frontends/window/WindowServices.h"
 #include "frontends/window/Allocator.h"
+#include "frontends/window/FrameHook.h"
+#include "frontends/window/FramePace.h"
 #include "frontends/window/gl/Gl.h"
 #include "frontends/window/audio/LateAudio.h"
 #include "frontends/window/Options.h"
@@ -36,6 +41,7 @@
 #include "frontends/window/audio/SdlAudio.h"
 #include "frontends/window/gl/TextureCache.h"
 #include "frontends/window/ui/UiLayout.h"
+#include "frontends/window/ui/UiLook.h"
 #include "frontends/window/ui/UiPainter.h"
 #ifdef __EMSCRIPTEN__
 #include "frontends/window/WebPlatform.h"
@@ -49,6 +55,7 @@ constexpr double kStep = 1.0 / 60.0;
 // More catch-up than this and a slow machine would spend every frame catching up: it slows the
 // game down instead.
 constexpr int kMaxStepsPerFrame = 5;
+constexpr int kClickWaitSteps = 600;  // 10 s of game time: how long a --click waits for its button
 
 // Whatever of SDL was started, ended last.
 struct SdlSession {
@@ -119,8 +126,10 @@ DecodedImages decode_shown_images(const engine::Scene& scene, const std::filesys
       if (d.name == im->texture) return;
     const auto file = data_image_path(data, im->texture);
     if (!file) return;
-    std::ifstream in(*file, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    const std::optional<std::string> text = engine::read_regular_file(*file, kMaxImageBytes, error);
+    const std::vector<unsigned char> bytes = text ? std::vector<unsigned char>(text->begin(), text->end())
+                                                  : std::vector<unsigned char>();
     // One that cannot be read is left to the cache, which tells of it when the frame asks.
     if (std::optional<Pixels> p = decode_image(bytes.data(), bytes.size())) {
       std::vector<Pixels> smaller = smaller_levels(*p);
@@ -131,9 +140,9 @@ DecodedImages decode_shown_images(const engine::Scene& scene, const std::filesys
 }
 
 struct FrameStats {
-  long frames = 0;
+  long frames = 0;  // drawn and presented (a calm screen leaves some of the loop's out)
   long steps = 0;
-  double work = 0.0;    // seconds spent on frames, without waiting for the next one
+  double work = 0.0;    // seconds spent on drawn frames, without waiting for the next one
   double render = 0.0;  // of which drawing and presenting
   int drawn = 0, culled = 0;
 };
@@ -158,8 +167,10 @@ class Loop {
  public:
   // `stepped`: the first step was taken while the window opened; the first frame takes none.
   // `late`: the sound device still opening, the engine's audio until it is open.
-  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, LateAudio* late, bool stepped = false)
-      : opt_(opt), eng_(eng), sdl_(sdl), late_(late), lag_(stepped ? 0.0 : kStep) {
+  // `hook`: an observer of every frame (the render bench), or none.
+  Loop(const Options& opt, engine::Engine& eng, SdlSession& sdl, LateAudio* late, bool stepped = false,
+       FrameHook* hook = nullptr)
+      : opt_(opt), eng_(eng), sdl_(sdl), late_(late), hook_(hook), lag_(stepped ? 0.0 : kStep) {
     stats_.steps = stepped ? 1 : 0;
   }
 
@@ -180,13 +191,19 @@ class Loop {
     try {
       renderer_ = std::make_unique<SceneRenderer>(caps, *textures_);
       // A screenshot shows the tier's own picture, whatever this machine's speed.
-      renderer_->set_adaptive(!opt_.fixed_scale && !opt_.screenshot);
+      // (The bench's shot of its last frame shows the scale it measured.)
+      renderer_->set_adaptive(!opt_.fixed_scale && (!opt_.screenshot || hook_));
       painter_ = std::make_unique<UiPainter>(*textures_);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "busline: %s\n", e.what());
       status_ = 1;
       return false;
     }
+#ifdef __EMSCRIPTEN__
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    canvas_alpha_ = alpha_bits > 0;
+#endif
     freq_ = SDL_GetPerformanceFrequency();
     last_ = SDL_GetPerformanceCounter();
     cpu_start_ = std::clock();
@@ -197,6 +214,11 @@ class Loop {
   // then waits out the rest of the frame; in the browser the next animation frame does. False once
   // the game ends.
   bool frame() {
+#ifdef __EMSCRIPTEN__
+    // The browser calls at the display's rate; a calm screen's pace takes only some of the calls,
+    // and the engine's steps catch up in the next one taken.
+    if (!due()) return true;
+#endif
     poll_events();
     if (!running_) return finish();
     if (suspended_) {
@@ -204,11 +226,25 @@ class Loop {
       SDL_WaitEventTimeout(nullptr, 200);
       last_ = SDL_GetPerformanceCounter();
       lag_ = 0.0;
+      previous_start_ = 0;
       return true;
+    }
+    if (hook_) {
+      int w = 0, h = 0;
+      SDL_GL_GetDrawableSize(sdl_.window, &w, &h);
+      const FrameHook::Take take = hook_->next_frame(eng_, w, h);
+      if (take == FrameHook::Take::unseen) return pass_unseen();
+      if (take == FrameHook::Take::stop) {
+        running_ = false;
+        return finish();
+      }
     }
     apply_platform_settings();
     take_audio();
     const Uint64 start = SDL_GetPerformanceCounter();
+    const double interval_ms =
+        previous_start_ ? static_cast<double>(start - previous_start_) * 1000.0 / static_cast<double>(freq_) : 0.0;
+    previous_start_ = start;
     lag_ += std::min(static_cast<double>(start - last_) / static_cast<double>(freq_), 0.25);
     last_ = start;
     const int steps = std::min(static_cast<int>(lag_ / kStep), kMaxStepsPerFrame);
@@ -223,20 +259,39 @@ class Loop {
     }
     if (lag_ >= kStep) lag_ = 0.0;  // capped: the game slows down rather than spiral
     stats_.steps += steps;
-    press_clicks();
 
-    const Uint64 render_start = SDL_GetPerformanceCounter();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(sdl_.window, &dw, &dh);
+    press_clicks(dw, dh);
     // A screenshot shows the state exactly as the last step left it.
-    const bool shooting = opt_.screenshot && eng_.clock.unscaled + 1e-6 >= opt_.after;
+    const bool shooting = opt_.screenshot && (hook_ ? hook_->shoot() : eng_.clock.unscaled + 1e-6 >= opt_.after);
     const float blend = shooting ? 1.0f : static_cast<float>(std::clamp(lag_ / kStep, 0.0, 1.0));
-    layout_.build(eng_.scene(), dw, dh, eng_.clock.unscaled);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(sdl_.window, &ww, &wh);
+    // Drawable pixels per window point: the page's device pixel ratio in the browser, so the UI
+    // keeps its controls finger-sized on a phone.
+    layout_.build(eng_.scene(), dw, dh, eng_.clock.unscaled, ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f);
     painter_->set_notice(eng_.store().notice());
-    renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, opaque_cover(layout_, dw, dh) >= 0,
+    // A run that takes a screenshot keeps the display's pace, so its shot comes at the step it did.
+    const Mood mood = opt_.screenshot && !hook_ ? Mood::driving : mood_now();
+    const double previous_period = period_;
+    period_ = FramePace::period(mood, display_hz(), applied_rate_);
+    FrameRecord record;
+    record.steps = steps;
+    record.covered = opaque_cover(layout_, dw, dh) >= 0;
+    record.drawn = pace_.draw(mood, ui_look(layout_, pointer_, dw, dh, eng_.store().notice()), eng_.input.held,
+                              shooting || opt_.bench == Options::Bench::startup);
+    const Uint64 render_start = SDL_GetPerformanceCounter();
+    record.step_ms = ms_between(start, render_start);
+    if (!record.drawn) return undrawn(start, record);
+    renderer_->draw(eng_.scene(), dw, dh, eng_.platform().quality_level, blend, record.covered,
                     view_tint_color(layout_, dw, dh),
                     [&] { painter_->prepare(layout_, pointer_, dw, dh, frame_, renderer_->tinted()); });
+    const Uint64 view_done = end_pass();
+    record.view_ms = ms_between(render_start, view_done);
     painter_->draw(layout_, pointer_, dw, dh, frame_, renderer_->tinted());
+    const Uint64 ui_done = end_pass();
+    record.ui_ms = ms_between(view_done, ui_done);
     stats_.drawn += renderer_->stats().drawn;
     stats_.culled += renderer_->stats().culled;
     if (shooting) {
@@ -248,55 +303,101 @@ class Loop {
       running_ = false;
     }
 #ifdef __EMSCRIPTEN__
-    // The page composites the canvas with its alpha: a frame that left alpha below 1 (blended UI,
-    // textures with alpha) would show the page through it. The presented frame is opaque.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (canvas_alpha_) {
+      // A page that composites the canvas with its alpha would show through where a frame left
+      // alpha below 1 (blended UI, textures with alpha): the presented frame is made opaque. The
+      // canvas is made without alpha (see run), so this full-window pass, which a software WebGL
+      // pays as much for as for a quad over the window, is only a fallback.
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
 #endif
     const Uint64 swap_start = SDL_GetPerformanceCounter();
     SDL_GL_SwapWindow(sdl_.window);
     if (bench_startup_done(opt_, eng_)) running_ = false;
     gl::release_compiler();
-    const Uint64 done = SDL_GetPerformanceCounter();
-    renderer_->frame_cost(frame_cost_ms(start, swap_start, done));
+    const Uint64 done = end_pass();
+    record.swap_ms = ms_between(ui_done, done);
+    record.work_ms = ms_between(start, done);
+    // Only the frames of a level being driven move the view's scale: a calm screen's, drawn after
+    // the loop slept, pay for waking the rasteriser and have two or four times the budget, so they
+    // would teach the scale nothing a level can use.
+    if (mood == Mood::driving)
+      renderer_->frame_cost(frame_cost_ms(start, swap_start, done, interval_ms, std::max(previous_period, period_)));
     stats_.render += static_cast<double>(done - render_start) / static_cast<double>(freq_);
     stats_.work += static_cast<double>(done - start) / static_cast<double>(freq_);
     ++stats_.frames;
     ++frame_;
-#ifndef __EMSCRIPTEN__
-    pace(start, freq_);
-#endif
-    return running_ || finish();
+    return frame_end(start, record);
   }
 
   int status() const { return status_; }
   long frames() const { return stats_.frames; }
   const UiLayout& layout() const { return layout_; }
+  const SceneRenderer& renderer() const { return *renderer_; }
 
  private:
-  // The --click buttons, pressed in order as a player would: from half a second in, each once it
-  // is on screen (a menu opens behind its loading panel), for up to 10 s.
-  void press_clicks() {
-    if (stats_.steps < 30 || !eng_.scene()) return;
-    while (next_click_ < opt_.clicks.size()) {
-      const std::string& path = opt_.clicks[next_click_];
-      engine::GameObject* o = eng_.scene()->find_path(path);
-      engine::Button* b = o ? o->get<engine::Button>() : nullptr;
-      if (b && b->is_live()) {
-        b->press();
-      } else if (stats_.steps > 30 + 600) {
-        std::fprintf(stderr, "busline: --click %s: no button there\n", path.c_str());
-      } else {
-        return;
-      }
+  // The --click buttons, pressed in order as a player would: the first from half a second in, each
+  // once it is pressable (a menu opens behind its loading panel), never two in one frame, so a
+  // click that loads a scene is followed in the scene it loads. One that is not pressable within
+  // kClickWaitSteps of its turn ends the run with an error naming it.
+  void press_clicks(int dw, int dh) {
+    if (next_click_ >= opt_.clicks.size() || stats_.steps < 30 || !eng_.scene()) return;
+    if (stats_.steps <= click_turn_) return;  // the last press's own step has not run yet
+    const std::string& path = opt_.clicks[next_click_];
+    std::string why;
+    if (engine::Button* b = pressable(path, dw, dh, why)) {
+      b->press();
       ++next_click_;
+      click_turn_ = stats_.steps;
+      return;
     }
+    if (stats_.steps - std::max(click_turn_, 30L) > kClickWaitSteps) {
+      std::fprintf(stderr, "busline: --click %s: not pressable after %d s: %s\n", path.c_str(), kClickWaitSteps / 60,
+                   why.c_str());
+      status_ = 1;
+      running_ = false;
+    }
+  }
+
+  // The button at `path` of the running scene if a player could press it now: live, interactable
+  // and the control a finger at its centre reaches; otherwise null, with the reason in `why`.
+  engine::Button* pressable(const std::string& path, int dw, int dh, std::string& why) {
+    engine::GameObject* o = eng_.scene()->find_path(path);
+    engine::Button* b = o ? o->get<engine::Button>() : nullptr;
+    if (!o) why = "no object there in scene \"" + eng_.scene()->name() + "\"";
+    else if (!b) why = "no button on " + o->path();
+    else if (!b->is_live()) why = "the button is switched off";
+    else if (!b->interactable) why = "the button is not interactable";
+    if (!why.empty()) return nullptr;
+    click_layout_.build(eng_.scene(), dw, dh);
+    const int k = click_layout_.find(o->id());
+    if (k < 0) {
+      why = "the button is not on screen";
+      return nullptr;
+    }
+    const std::vector<UiItem>& items = click_layout_.items();
+    const glm::vec4 r = items[static_cast<std::size_t>(k)].rect;
+    const glm::vec2 centre{r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    const int h = click_layout_.hit(centre);
+    if (h >= 0 && items[static_cast<std::size_t>(h)].id == o->id()) return b;
+    why = "the button is covered";
+    // Named by the topmost thing that catches the pointer there.
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const glm::vec4 c = items[i].rect;
+      if (items[i].blocks && centre.x >= c.x && centre.y >= c.y && centre.x < c.x + c.z && centre.y < c.y + c.w) {
+        why += " by " + items[i].object->path();
+        break;
+      }
+    }
+    return nullptr;
   }
 
   bool finish() {
     report();
+    if (hook_ && renderer_) hook_->finish(eng_, *renderer_);
 #ifdef __EMSCRIPTEN__
     // Never a dead black page: a phone game that quits leaves.
     if (eng_.platform().quit_requested) web::leave();
@@ -368,20 +469,71 @@ class Loop {
   // What the frame cost, for the view's dynamic scale. A software rasteriser draws at the swap; a
   // GPU's swap only waits for the display, which costs nothing. A GPU's own work is not seen on the
   // CPU (in the browser not at all), so a frame that missed the display's refresh, or the game's
-  // rate, costs the whole time since the last.
-  double frame_cost_ms(Uint64 start, Uint64 swap_start, Uint64 done) {
-    const double f = static_cast<double>(freq_);
-    double ms = static_cast<double>((caps_.software ? done : swap_start) - start) * 1000.0 / f;
-    if (previous_start_) {
-      const double interval = static_cast<double>(start - previous_start_) * 1000.0 / f;
-      const double period = 1000.0 / (applied_rate_ > 0 ? applied_rate_ : display_hz());
-      if (interval > 1.5 * period) ms = std::max(ms, interval);
-    }
-    previous_start_ = start;
+  // rate, costs the whole time since the last. `interval_ms`: since the loop's last frame, drawn or
+  // not (0 for none); `period`: the pace's, the longer of this frame's and the last's, so a calm
+  // screen's 30 frames a second, or a step from it to the display's rate, is no miss.
+  double frame_cost_ms(Uint64 start, Uint64 swap_start, Uint64 done, double interval_ms, double period) const {
+    double ms = ms_between(start, caps_.software ? done : swap_start);
+    if (interval_ms > 1.5 * period * 1000.0) ms = std::max(ms, interval_ms);
     return ms;
   }
 
-  int display_hz() {
+  double ms_between(Uint64 from, Uint64 to) const {
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(freq_);
+  }
+
+  // The end of a pass of a drawn frame: waited for when the hook asks, so that its own cost shows.
+  Uint64 end_pass() const {
+    if (hook_ && hook_->wait_for_passes()) glFinish();
+    return SDL_GetPerformanceCounter();
+  }
+
+  // What the screen does, for the pace: the player has the bus while a live bus is tagged
+  // "Player", its controls are live and the game's time runs.
+  Mood mood_now() {
+    engine::Scene* scene = eng_.scene();
+    if (!scene || eng_.clock.time_scale <= 0.0f || !driving::find_player(*scene)) return Mood::still;
+    return driving::controls_live() ? Mood::driving : Mood::staged;
+  }
+
+  // A frame the pace leaves undrawn: the steps were taken, the picture stays as it was.
+  bool undrawn(Uint64 start, FrameRecord& record) {
+    record.work_ms = ms_between(start, SDL_GetPerformanceCounter());
+    return frame_end(start, record);
+  }
+
+  bool frame_end(Uint64 start, const FrameRecord& record) {
+    if (hook_ && !hook_->frame_done(record, eng_, *renderer_, layout_)) running_ = false;
+#ifndef __EMSCRIPTEN__
+    pace(start, freq_);
+#else
+    (void)start;
+#endif
+    return running_ || finish();
+  }
+
+  // A frame the hook takes unseen: one engine step, nothing drawn, no wait; the clock of the next
+  // frame seen starts afresh.
+  bool pass_unseen() {
+    eng_.step(kStep);
+    ++stats_.steps;
+    if (eng_.platform().quit_requested) running_ = false;
+    last_ = SDL_GetPerformanceCounter();
+    lag_ = 0.0;
+    previous_start_ = 0;
+    return running_ || finish();
+  }
+
+#ifdef __EMSCRIPTEN__
+  // Whether this animation frame is one the pace takes: a driving frame always; a calm screen's
+  // once its period has passed, less a few milliseconds for the browser's frames' jitter.
+  bool due() const {
+    if (!previous_start_ || period_ <= 1.0 / display_hz() + 1e-4) return true;
+    return ms_between(previous_start_, SDL_GetPerformanceCounter()) + 4.0 >= period_ * 1000.0;
+  }
+#endif
+
+  int display_hz() const {
     SDL_DisplayMode mode;
     return SDL_GetWindowDisplayMode(sdl_.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   }
@@ -391,8 +543,12 @@ class Loop {
     const engine::Platform& p = eng_.platform();
     if (p.target_frame_rate != applied_rate_) {
       applied_rate_ = p.target_frame_rate;
+#ifndef __EMSCRIPTEN__
       // -1 and 0 mean the platform's default: follow the display.
       SDL_GL_SetSwapInterval(applied_rate_ > 0 ? 0 : 1);
+#endif
+      // (In the browser the loop stays on the animation frames, which the pace takes or leaves:
+      // a swap interval of 0 there would run it on timers as fast as they fire.)
     }
     if (p.sleep_timeout != applied_sleep_) {
       applied_sleep_ = p.sleep_timeout;
@@ -407,16 +563,11 @@ class Loop {
     }
   }
 
-  // Waits out the rest of the frame, to the game's target rate or else the display's: where vsync
-  // holds the loop back nothing is left to wait, and where it does not (a virtual display) the loop
-  // sleeps instead of drawing frames nobody sees.
+  // Waits out the rest of the frame, to the pace's period (the game's target rate or else the
+  // display's, or a calm screen's): where vsync holds the loop back nothing is left to wait, and
+  // where it does not (a virtual display) the loop sleeps instead of drawing frames nobody sees.
   void pace(Uint64 start, Uint64 freq) {
-    double period = 0.0;
-    if (applied_rate_ > 0) {
-      period = 1.0 / applied_rate_;
-    } else {
-      period = 1.0 / display_hz();
-    }
+    const double period = period_;
     for (;;) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
       if (spent >= period) break;
@@ -444,11 +595,19 @@ class Loop {
 
   const Options& opt_;
   std::size_t next_click_ = 0;
+  long click_turn_ = 0;   // the step count when the last --click was pressed
+  UiLayout click_layout_;  // the UI as it stands when a --click is tried, whatever was drawn
   std::optional<driving::LevelPilot> pilot_ = opt_.autoplay ? std::optional<driving::LevelPilot>(false) : std::nullopt;
   engine::Engine& eng_;
   SdlSession& sdl_;
   LateAudio* late_;
   SdlAudio* audio_ = nullptr;
+  FrameHook* hook_;
+  FramePace pace_;
+  double period_ = 1.0 / 60.0;  // seconds from this frame of the loop to the next, as the pace set it
+#ifdef __EMSCRIPTEN__
+  bool canvas_alpha_ = false;  // the canvas was made with alpha after all: each frame is made opaque
+#endif
   PointerInput pointer_;
   UiLayout layout_;
   FrameStats stats_;
@@ -457,7 +616,7 @@ class Loop {
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<UiPainter> painter_;
   Uint64 freq_ = 1, last_ = 0, wall_start_ = 0;
-  Uint64 previous_start_ = 0;  // of the last frame
+  Uint64 previous_start_ = 0;  // of the loop's last frame, drawn or not
   std::clock_t cpu_start_ = 0;
   double lag_ = kStep;  // the first frame steps at once: the splash hands over before anything is drawn
   int status_ = 0;
@@ -490,6 +649,7 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     Options opt;
     SdlSession sdl;
     std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<FrameHook> hook;  // the render bench's, watching the loop
     std::unique_ptr<Loop> loop;
   };
   auto session = std::make_unique<Session>();
@@ -519,7 +679,6 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   // start-up; the worker starts once SDL's video has, whose start it slowed on two cores. One thread
   // at a time uses the engine: this one again only once the worker is joined. What stops the start
   // is reported by then, before any error of the display.
-  const bool step_ahead = opt.bench != Options::Bench::scene;
   int start_status = 0;
   std::string start_error;
   std::exception_ptr step_error;
@@ -561,12 +720,12 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
       start_error = e.what();
       return;
     }
-    if (step_ahead) try {
-        eng->step(kStep);
-        if (eng->scene()) first_images = decode_shown_images(*eng->scene(), opt.data_dir);
-      } catch (...) {
-        step_error = std::current_exception();
-      }
+    try {
+      eng->step(kStep);
+      if (eng->scene()) first_images = decode_shown_images(*eng->scene(), opt.data_dir);
+    } catch (...) {
+      step_error = std::current_exception();
+    }
   };
   std::optional<FirstScene> loading;
   // A bad scene file is what is reported, with a display or without one (then it runs only now).
@@ -590,6 +749,8 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  // An opaque canvas: the page never shows through a frame's alpha, so no pass has to make it 1.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
 #else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -622,26 +783,21 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& data_
     return 1;
   }
   if (step_error) std::rethrow_exception(step_error);
-  if (opt.bench == Options::Bench::scene) {
-    // Measured with the sound as a run has it after its first moments.
-    late->start();
-    if (std::unique_ptr<engine::AudioBackend> opened = late->take(true)) eng->set_audio(std::move(opened));
-    start_gamepads();
-    return bench_scene(opt, *eng, sdl.window);
-  }
-  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, late, step_ahead);
+  // A bench's scene run is the game's own loop, as a player gets it, watched frame by frame.
+  if (opt.bench == Options::Bench::scene) session->hook = scene_bench(session->opt);
+  session->loop = std::make_unique<Loop>(session->opt, *eng, sdl, late, true, session->hook.get());
   Loop& loop = *session->loop;
   if (!loop.start(std::move(first_images))) return loop.status();
 #ifdef __EMSCRIPTEN__
   // The browser calls one frame per animation frame; the session lives as long as the page.
-  web::attach(*eng, loop.layout());
+  web::attach(*eng, loop.layout(), loop.renderer());
   Session* kept = session.release();
   web::run_frames([kept] { return kept->loop->frame(); }, [kept] { return kept->loop->frames(); });
   return 0;
 #else
   while (loop.frame()) {
   }
-  return loop.status();
+  return session->hook ? std::max(loop.status(), session->hook->status()) : loop.status();
 #endif
 }
 

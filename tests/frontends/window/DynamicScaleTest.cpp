@@ -29,25 +29,50 @@ void expect_steps(const std::vector<Step>& got, const std::vector<Step>& want, c
     EXPECT_NEAR(got[i].scale, want[i].scale, 1e-5f) << what << ", judgement " << i;
     EXPECT_EQ(got[i].detail, want[i].detail) << what << ", judgement " << i;
     EXPECT_EQ(got[i].shadows, want[i].shadows) << what << ", judgement " << i;
+    EXPECT_EQ(got[i].edges, want[i].edges) << what << ", judgement " << i;
   }
 }
 
 TEST(DynamicScaleTest, StartsNearTheBottomClimbsWhileCheapAndGivesUpPixelsFirstWhenSlow) {
   DynamicScale d;
   d.reset(1.0f, 2, true);
-  // At the floor with the middle tier's detail, never more.
+  // At the bottom with the middle tier's detail, never more.
   EXPECT_EQ(d.step(), (Step{0.5f, 1, false}));
   EXPECT_TRUE(d.shadows_dropped());
-  // Detail comes back one step at a time; pixels as far as their cost allows: at 3 ms,
-  // 0.5 * sqrt(10 / 3) = 0.91.
-  expect_steps(run(d, 6, [](Step) { return 3.0; }),
-               {{0.5f, 2, false}, {0.5f, 2, true}, {0.9f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true}},
+  // Pixels as far as their cost allows, but the floor's detail first: at 5 ms 0.5 * sqrt(10 / 5)
+  // = 0.71, held at the floor (0.6) while the high tier's detail and the shadow map come back; then
+  // 0.6 * sqrt(2) = 0.849, so 0.8; from there the top.
+  expect_steps(run(d, 7, [](Step) { return 5.0; }),
+               {{0.6f, 1, false}, {0.6f, 2, false}, {0.6f, 2, true}, {0.8f, 2, true}, {1.0f, 2, true}, {1.0f, 2, true},
+                {1.0f, 2, true}},
                "climbing");
   EXPECT_FALSE(d.shadows_dropped());
-  // Four times the budget aims at half the pixels' side at once, never past the floor; then the
-  // shadow map goes, then the middle and the low tier's detail.
+  // Four times the budget aims at half the pixels' side at once, but stops at the floor; then the
+  // shadow map goes, then the high tier's detail, then pixels below the floor, then the middle
+  // tier's detail.
+  expect_steps(run(d, 6, [](Step) { return 40.0; }),
+               {{0.6f, 2, true}, {0.6f, 2, false}, {0.6f, 1, false}, {0.5f, 1, false}, {0.5f, 0, false}, {0.5f, 0, false}},
+               "falling");
+}
+
+TEST(DynamicScaleTest, TheEdgePassGoesAfterTheShadowsAndComesBackBeforeThem) {
+  DynamicScale d;
+  d.reset(1.0f, 2, true, true);
+  EXPECT_EQ(d.step(), (Step{0.5f, 1, false, false}));
+  expect_steps(run(d, 5, [](Step) { return 5.0; }),
+               {{0.6f, 1, false, false}, {0.6f, 2, false, false}, {0.6f, 2, false, true}, {0.6f, 2, true, true},
+                {0.8f, 2, true, true}},
+               "climbing");
   expect_steps(run(d, 5, [](Step) { return 40.0; }),
-               {{0.5f, 2, true}, {0.5f, 2, false}, {0.5f, 1, false}, {0.5f, 0, false}, {0.5f, 0, false}}, "falling");
+               {{0.6f, 2, true, true}, {0.6f, 2, false, true}, {0.6f, 2, false, false}, {0.6f, 1, false, false},
+                {0.5f, 1, false, false}},
+               "falling");
+  // The low tier has nothing else to give up: the pass goes first, then pixels below the floor.
+  d.reset(0.6f, 0, false, true);
+  EXPECT_EQ(d.step(), (Step{0.5f, 0, false, false}));
+  expect_steps(run(d, 3, [](Step) { return 5.0; }),
+               {{0.6f, 0, false, false}, {0.6f, 0, false, true}, {0.6f, 0, false, true}}, "low, cheap");
+  expect_steps(run(d, 2, [](Step) { return 13.0; }), {{0.6f, 0, false, false}, {0.5f, 0, false, false}}, "low, slow");
 }
 
 TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
@@ -78,17 +103,17 @@ TEST(DynamicScaleTest, LowTiersOnlyScaleAndStepsStayOnTheGrid) {
 }
 
 TEST(DynamicScaleTest, AfterASlowStartClimbsBackToTheLargestStepItsFramesAllow) {
-  // 1 ms plus 24 ms a full window's pixels (a fifth less without shadows): 0.6 costs 9.6 ms,
-  // 0.65 would cost 11.1.
+  // 1 ms plus 16 ms a full window's pixels (a fifth less without shadows): 0.7 costs 8.8 ms,
+  // 0.75 would cost 10.0 (and is judged by 0.7's cost grown by its pixels, 10.1).
   DynamicScale d;
   d.reset(1.0f, 2, true);
   int judged = 0;
   const auto steps = run(d, 40, [&judged](Step s) {
     ++judged;
-    return judged <= 4 * DynamicScale::kWindow ? 60.0 : 1.0 + 24.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
+    return judged <= 5 * DynamicScale::kWindow ? 60.0 : 1.0 + 16.0 * s.scale * s.scale * (s.shadows ? 1.0 : 0.8);
   });
-  EXPECT_EQ(steps[3], (Step{0.5f, 0, false}));  // the slow start held it at the bottom
-  EXPECT_NEAR(steps.back().scale, 0.6f, 1e-5f);
+  EXPECT_EQ(steps[4], (Step{0.5f, 0, false}));  // the slow start held it at the bottom
+  EXPECT_NEAR(steps.back().scale, 0.7f, 1e-5f);
   EXPECT_TRUE(steps.back().shadows);
   EXPECT_EQ(steps.back().detail, 2);
   EXPECT_TRUE(d.settled());
@@ -145,14 +170,16 @@ TEST(DynamicScaleTest, ClimbsOnlyAsFarAsTheMemoryBudgetAllows) {
     double budget;  // over the device's base
     Step top;       // where cheap frames leave it
   };
-  // The bottom picture takes 3.3 MB. Reckoned: 1 MB the middle detail, 4.5 the high, 5 the shadow
-  // map, 14 MB a full window's picture (by its area: 0.7 reckons 3.4 MB more than 0.5).
+  // The bottom picture takes 3.3 MB, the floor's 4.7. Reckoned: 1 MB the middle detail, 4.5 the
+  // high, 5 the shadow map, 14 MB a full window's picture (by its area: 0.55 reckons 0.7 MB more than
+  // 0.5, 0.6 1.5; 0.75 2.8 MB more than 0.6, 0.8 3.9).
   const std::vector<Case> cases = {
       {40.0, {1.0f, 2, true}},
-      {5.0, {0.5f, 1, false}},
-      {9.0, {0.5f, 2, false}},
-      {13.5, {0.5f, 2, true}},
-      {16.5, {0.7f, 2, true}},
+      {4.5, {0.5f, 1, false}},
+      {9.5, {0.6f, 1, false}},
+      {11.0, {0.6f, 2, false}},
+      {15.3, {0.6f, 2, true}},
+      {18.0, {0.75f, 2, true}},
   };
   for (const Case& c : cases) {
     DynamicScale d;

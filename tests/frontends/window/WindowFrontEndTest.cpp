@@ -1,6 +1,7 @@
-// The window front end (desktop and web) as a developer starts it: command-line errors, a bad first scene, and a
-// screenshot under Xvfb that shows the 3D view, the UI layout and the texts where they belong.
+// The window front end (desktop and web) as a developer starts it: command-line errors, a bad first scene, and
+// screenshots under Xvfb that show the 3D view, the UI layout, the texts and the game's skies where they belong.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "engine/data/SceneLoader.h"
+#include "frontends/window/view/SkyLook.h"
 
 namespace {
 
@@ -303,6 +311,23 @@ TEST_F(WindowFrontEndTest, KeptProgramsDrawTheSameAndADamagedOneIsBuiltAgain) {
   for (const fs::path& f : files) std::ofstream(f, std::ios::binary | std::ios::trunc) << "BLPROG01 not a program";
   EXPECT_TRUE(shot("rebuilt") == built) << "a damaged kept program was not built again";
   for (const fs::path& f : kept()) EXPECT_GT(fs::file_size(f), 64u) << f << " was not kept anew";
+
+  // Folders and FIFOs in place of kept programs: passed by, never
+  // read or waited on; the game starts and draws the same (it aborted on a folder, hung on a FIFO).
+  const auto now = kept();
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    fs::remove(now[i]);
+    if (i % 2)
+      fs::create_directory(now[i]);
+    else
+      ASSERT_EQ(::mkfifo(now[i].c_str(), 0600), 0);
+  }
+  ASSERT_EQ(::mkfifo((now.front().string() + ".part").c_str(), 0600), 0);
+  const fs::path bmp = dir_ / "special.bmp";
+  const Result r = run("timeout 60 " + xvfb + busline("--window 640x360 --screenshot " + quoted(bmp) + " --after 0.3"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(read_bmp(bmp).rgb == built) << "drawn differently with special files in the cache";
+  EXPECT_NE(r.out.find("is a directory, not a file; compiled instead"), std::string::npos) << r.out;
 }
 
 TEST_F(WindowFrontEndTest, MemoryPicksTheTierAndQualityAlsoForAStartedScene) {
@@ -378,6 +403,137 @@ TEST_F(WindowFrontEndTest, TheSunCastsAtTheHighTierAndVehiclesLeaveAPatchAtTheLo
     } else {
       EXPECT_NEAR(shade, sunny, 6) << "no shadow map at the low tier";
       EXPECT_LT(patch, bare * 3 / 4) << "the patch under the vehicle at the low tier";
+    }
+  }
+}
+
+// --click presses its buttons in the order given, each once a player could press it: the mode
+// button once the 3-s loading panel is gone, then a button of the scene that one loads. A button
+// that never becomes pressable (covered) ends the run with an error naming it.
+TEST_F(WindowFrontEndTest, ClicksWaitForTheirButtonsInOrderAcrossScenesOrFailNamingThePath) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  write("build.json", R"({"scenes": ["Mode Selection", "Level Selection_Dangrous Track"]})");
+  write("scenes/Mode Selection.json", R"({
+  "objects": [
+    {"name": "Controller", "components": [{"type": "modeselection", "Loading": "Canvas/Loading", "Mode": "Canvas/Mode",
+                                           "TotalCoins": "Canvas/Coins"}]},
+    {"name": "Canvas", "children": [
+      {"name": "Coins", "components": [{"type": "UiRect", "size": [100, 40]}, {"type": "Text", "text": ""}]},
+      {"name": "Mode", "active": false, "children": [
+        {"name": "Track", "components": [{"type": "UiRect", "size": [300, 200]}, {"type": "Image", "color": [0, 0, 1, 1]},
+                                         {"type": "Button", "on_click": [{"target": "/Controller", "method": "play"}]}]}]},
+      {"name": "Loading", "components": [{"type": "UiRect", "stretch": true}, {"type": "Image", "color": [0, 0, 0, 1]}]}
+    ]}
+  ]
+})");
+  write("scenes/Level Selection_Dangrous Track.json", R"({
+  "objects": [
+    {"name": "Canvas", "children": [
+      {"name": "Next", "components": [{"type": "UiRect", "size": [300, 200]}, {"type": "Image", "color": [0, 0, 1, 1]},
+                                      {"type": "Button", "on_click": [{"target": "/Canvas/Done", "method": "Show"}]}]},
+      {"name": "Under", "components": [{"type": "UiRect", "anchor": [0, 0], "offset": [100, 100], "size": [100, 100]},
+                                       {"type": "Image", "color": [1, 1, 1, 1]}, {"type": "Button"}]},
+      {"name": "Cover", "components": [{"type": "UiRect", "anchor": [0, 0], "offset": [100, 100], "size": [150, 150]},
+                                       {"type": "Image", "color": [0.5, 0.5, 0.5, 1]}]},
+      {"name": "Done", "active": false, "components": [{"type": "UiRect", "stretch": true}, {"type": "Image", "color": [0, 1, 0, 1]},
+                                                       {"type": "PanelSwitch"}]}
+    ]}
+  ]
+})");
+  const fs::path bmp = dir_ / "clicked.bmp";
+  // Both runs under one display, side by side: the failing one waits out its 10 s.
+  const std::string good = busline("--window 320x180 --click /Canvas/Mode/Track --click /Canvas/Next --screenshot " +
+                                    quoted(bmp) + " --after 4.5");
+  const std::string bad = "env XDG_CACHE_HOME=" + quoted(dir_ / "cache2") + " " + std::string(BUSLINE_EXE) + " --data " +
+                          quoted(dir_ / "data") + " --save " + quoted(dir_ / "save2.db") +
+                          " --window 320x180 --scene \"Level Selection_Dangrous Track\" --click /Canvas/Under"
+                          " --screenshot " + quoted(dir_ / "never.bmp") + " --after 30";
+  const fs::path good_out = dir_ / "good.txt", bad_out = dir_ / "bad.txt";
+  const Result r = run("xvfb-run -a -s \"-screen 0 1280x720x24\" sh -c '(" + good + " > " + quoted(good_out) +
+                       " 2>&1; echo status $? >> " + quoted(good_out) + ") & (" + bad + " > " + quoted(bad_out) +
+                       " 2>&1; echo status $? >> " + quoted(bad_out) + ") & wait'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto text_of = [](const fs::path& p) {
+    const auto b = bytes_of(p);
+    return std::string(b.begin(), b.end());
+  };
+  const std::string g = text_of(good_out), b = text_of(bad_out);
+  EXPECT_NE(g.find("status 0"), std::string::npos) << g;
+  const Image im = read_bmp(bmp);
+  ASSERT_EQ(im.width, 320) << g;
+  EXPECT_EQ(im.at(160, 90), (std::array<int, 3>{0, 255, 0})) << "the second scene's button was not pressed";
+  EXPECT_NE(b.find("status 1"), std::string::npos) << b;
+  EXPECT_NE(b.find("--click /Canvas/Under: not pressable after 10 s: the button is covered by Canvas/Cover"), std::string::npos) << b;
+  EXPECT_FALSE(fs::exists(dir_ / "never.bmp"));
+}
+
+// The game's skies as the picture shows them, each read from the scene file that defines it: seen
+// from above (all of it below the horizon), the view is the horizon's colour the file names, or,
+// where it names none, a haze paler than the zenith. The time of day the view reads from the two
+// is the sky's own.
+TEST_F(WindowFrontEndTest, TheGamesSkiesShowTheirHorizonAndReadAsTheirTimeOfDay) {
+  if (run("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  using window::SkyTime;
+  const struct {
+    const char* sky;
+    SkyTime time;
+  } cases[] = {{"SkyDay", SkyTime::day},         {"SkyDesert", SkyTime::day},      {"GarageSky", SkyTime::day},
+               {"PlaceDusk", SkyTime::dusk},     {"PlaceNight", SkyTime::night},   {"SkyNight", SkyTime::night},
+               {"PlaceSnowfall", SkyTime::overcast}, {"SkySnow", SkyTime::overcast}};
+  std::map<std::string, nlohmann::json> materials;  // every material of the game's scene files, as written
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(BUSLINE_DATA_DIR) / "scenes"))
+    if (e.path().extension() == ".json") {
+      const nlohmann::json file = engine::read_json_file(e.path());
+      if (auto m = file.find("materials"); m != file.end())
+        for (auto it = m->begin(); it != m->end(); ++it) materials[it.key()] = *it;
+    }
+  nlohmann::json scenes = nlohmann::json::array();
+  std::string runs;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(materials.count(c.sky)) << c.sky << " is in no scene file";
+    scenes.push_back(c.sky);
+    const nlohmann::json scene = {
+        {"sky", c.sky},
+        {"materials", {{c.sky, materials[c.sky]}}},
+        {"objects", {{{"name", "Eye"}, {"rotation", {90, 0, 0}}, {"components", {{{"type", "Camera"}}}}}}}};
+    write(std::string("scenes/") + c.sky + ".json", scene.dump());
+    // Side by side, each with a store of its own.
+    runs += busline(std::string("--window 160x90 --scene ") + c.sky + " --screenshot " + quoted(dir_ / (std::string(c.sky) + ".bmp")) +
+                    " --after 0.1 --save " + quoted(dir_ / (std::string(c.sky) + ".db"))) +
+            " > " + quoted(dir_ / (std::string(c.sky) + ".txt")) + " 2>&1 & ";
+  }
+  write("build.json", nlohmann::json{{"scenes", scenes}}.dump());
+  const Result r = run("xvfb-run -a -s \"-screen 0 1280x720x24\" sh -c '" + runs + "wait'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const auto& c : cases) {
+    const Image im = read_bmp(dir_ / (std::string(c.sky) + ".bmp"));
+    const auto log = bytes_of(dir_ / (std::string(c.sky) + ".txt"));
+    ASSERT_EQ(im.width, 160) << c.sky << "\n" << std::string(log.begin(), log.end());
+    const auto px = im.at(80, 45);
+    const nlohmann::json& def = materials[c.sky];
+    const glm::vec3 zenith(def["color"][0].get<float>(), def["color"][1].get<float>(), def["color"][2].get<float>());
+    const glm::vec3 horizon(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f);
+    if (def.contains("horizon")) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], def["horizon"][i].get<float>() * 255.0f, 1.0f) << c.sky << " channel " << i;
+    } else {
+      auto spread = [](glm::vec3 v) { return std::max({v.r, v.g, v.b}) - std::min({v.r, v.g, v.b}); };
+      EXPECT_GT(horizon.r + horizon.g + horizon.b, zenith.r + zenith.g + zenith.b) << c.sky << ": its horizon is not paler";
+      EXPECT_LT(spread(horizon), spread(zenith)) << c.sky << ": its horizon is no haze";
+    }
+    const window::SkyLook look = window::sky_look(zenith, horizon);
+    EXPECT_EQ(look.time, c.time) << c.sky;
+    // Only a sun casts sharp shadows, and every light comes down from above the horizon.
+    EXPECT_EQ(look.sun, c.time == SkyTime::day || c.time == SkyTime::dusk) << c.sky;
+    EXPECT_LT(look.light_dir.y, -0.2f) << c.sky;
+    EXPECT_NEAR(glm::length(look.light_dir), 1.0f, 1e-4f) << c.sky;
+    // After dark the street stays readable however low the game puts the ambient (track level 4
+    // puts it out), and lit windows shine; by day nothing shines by itself.
+    const bool dark = c.time == SkyTime::night || c.time == SkyTime::dusk;
+    EXPECT_EQ(look.glow > 0.0f, dark) << c.sky;
+    if (dark) {
+      EXPECT_GT(glm::dot(look.least_ambient, glm::vec3(0.3f, 0.5f, 0.2f)), 0.25f) << c.sky;
+    } else {
+      EXPECT_EQ(look.least_ambient, glm::vec3(0.0f)) << c.sky;
     }
   }
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <set>
 
 #include "../../engine/EngineFixture.h"
+#include "engine/render/Render.h"
 #include "game/pick_drop_mode/Snowfall.h"
 
 namespace {
@@ -38,6 +41,34 @@ TEST_F(SnowfallTest, FlakesSinkAndDriftThenWrapToTheOtherSide) {
   // And out at the right, back in at the left.
   frames(45);
   EXPECT_NEAR(flake.local_position().x, -0.9f, 1e-3);
+}
+
+// Flakes of one size in the scene come out of many sizes, each drawn out along the way it falls: the
+// faster it falls for its size, the longer.
+TEST_F(SnowfallTest, FlakesTakeSizesOfTheirOwnAndAreDrawnOutAlongTheirWay) {
+  auto& holder = scene().create_object("Near");
+  for (int i = 0; i < 12; ++i) {
+    auto& flake = scene().create_object("Flake", &holder);
+    add<engine::Renderer>(flake).size = glm::vec3(0.03f);
+  }
+  Snowfall& snow = add<Snowfall>(holder);
+  snow.fall_speed = 1.2f;
+  snow.drift = 0.5f;
+  frames(1);
+  std::set<int> sizes;
+  const glm::vec3 way = glm::normalize(glm::vec3(0.5f, -1.2f, 0.0f));
+  for (engine::GameObject* flake : holder.children()) {
+    const glm::vec3 scale = flake->local_scale();
+    EXPECT_FLOAT_EQ(scale.x, scale.z);
+    EXPECT_GE(scale.x, 0.55f);
+    EXPECT_LE(scale.x, 1.5f);
+    sizes.insert(static_cast<int>(std::lround(scale.x * 20.0f)));
+    // 1.3 m/s for 0.025 s over its width.
+    EXPECT_NEAR(scale.y / scale.x, 1.0f + 1.3f * 0.025f / (0.03f * scale.x), 1e-3f);
+    const glm::vec3 long_axis = flake->local_rotation() * glm::vec3(0, 1, 0);
+    EXPECT_NEAR(std::abs(glm::dot(long_axis, way)), 1.0f, 1e-4f);
+  }
+  EXPECT_GE(sizes.size(), 5u);
 }
 
 // Speeds far beyond the area (a slip in the data) must neither hang the frame nor lose the flake.

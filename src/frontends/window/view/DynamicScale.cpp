@@ -5,21 +5,30 @@
 
 namespace window {
 
-void DynamicScale::reset(float ceiling, int detail, bool shadows) {
+void DynamicScale::reset(float ceiling, int detail, bool shadows, bool edges) {
   ladder_.clear();
-  ladder_.push_back({ceiling, detail, shadows});
+  ladder_.push_back({ceiling, detail, shadows, edges});
   // Whole steps from the floor up, so the same sizes come back whatever the ceiling.
   for (int i = static_cast<int>(std::ceil((ceiling - kFloor) / kStep - 1e-4f)) - 1; i >= 0; --i)
-    ladder_.push_back({kFloor + static_cast<float>(i) * kStep, detail, shadows});
+    ladder_.push_back({kFloor + static_cast<float>(i) * kStep, detail, shadows, edges});
   const float floor = ladder_.back().scale;
-  if (shadows) ladder_.push_back({floor, detail, false});
-  for (int d = detail - 1; d >= 0; --d) ladder_.push_back({floor, d, false});
+  if (shadows) ladder_.push_back({floor, detail, false, edges});
+  // The edge pass before the light's detail: its reads of nine pixels for each one cost a software
+  // rasteriser about as much as the rest of the view, a GPU next to nothing.
+  if (edges) ladder_.push_back({floor, detail, false, false});
+  // Below the floor only with the middle tier's detail at most, and the low tier's last.
+  const int least = std::min(detail, kStartDetail);
+  for (int d = detail - 1; d >= least; --d) ladder_.push_back({floor, d, false, false});
+  for (int i = static_cast<int>(std::lround((floor - kLastFloor) / kStep)) - 1; i >= 0; --i)
+    ladder_.push_back({kLastFloor + static_cast<float>(i) * kStep, least, false, false});
+  const float bottom = ladder_.back().scale;
+  for (int d = least - 1; d >= 0; --d) ladder_.push_back({bottom, d, false, false});
   // From near the bottom up: a slow device's first frames would crawl at the top, and what they
   // made (the larger picture, the shadow map, the per-pixel programs) would stay in its memory's
   // peak. A fast one climbs to the top in a few judgements. It starts with the middle tier's detail,
   // which costs next to nothing more than the low tier's: starting lower, a middle-tier device
   // would build the programs of both for good.
-  at_ = static_cast<int>(ladder_.size()) - 1 - std::min(detail, kStartDetail);
+  at_ = static_cast<int>(ladder_.size()) - 1 - least;
   good_ = at_;
   count_ = held_ = wait_ = 0;
   probing_ = single_ = false;
@@ -31,6 +40,7 @@ void DynamicScale::note_built() {
   built_scale_ = std::max(built_scale_, ladder_[at_].scale);
   built_detail_ = std::max(built_detail_, ladder_[at_].detail);
   built_shadows_ = built_shadows_ || ladder_[at_].shadows;
+  built_edges_ = built_edges_ || ladder_[at_].edges;
 }
 
 void DynamicScale::set_window_pixels(double pixels) {
@@ -40,8 +50,11 @@ void DynamicScale::set_window_pixels(double pixels) {
 
 double DynamicScale::cost_mb(const Step& from, const Step& to) const {
   double mb = 0.0;
+  const double mb_a_pixel = window_pixels_ / (1024.0 * 1024.0);
   const float paid = std::max(from.scale, built_scale_);
-  if (to.scale > paid) mb += (to.scale * to.scale - paid * paid) * window_pixels_ * kBytesPerPixel / (1024.0 * 1024.0);
+  if (to.scale > paid)
+    mb += (to.scale * to.scale - paid * paid) * mb_a_pixel * (kBytesPerPixel + (to.edges ? kEdgeBytesPerPixel : 0.0));
+  if (to.edges && !from.edges && !built_edges_) mb += kEdgesMb + to.scale * to.scale * mb_a_pixel * kEdgeBytesPerPixel;
   if (to.shadows && !from.shadows && !built_shadows_) mb += kShadowsMb;
   for (int d = std::max(from.detail, built_detail_) + 1; d <= to.detail && d < static_cast<int>(kDetailMb.size()); ++d)
     mb += kDetailMb[static_cast<std::size_t>(d)];
@@ -78,10 +91,12 @@ bool DynamicScale::frame(double ms) {
       backoff_ = std::min(backoff_ * 2, 64);
       single_ = true;
     } else {
-      // Aim by the square root, at least one step; detail goes only once the scale is at the floor.
+      // Aim by the square root, at least one step; detail goes only once the scale is at the floor,
+      // and one step of it at a time.
       const float aim = ladder_[at_].scale * static_cast<float>(std::sqrt(std::min(kTargetMs / median, kSlowTargetMs / slow)));
       to = at_ + 1;
-      while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
+      if (ladder_[to].scale < ladder_[at_].scale)
+        while (to < last && ladder_[to + 1].scale < ladder_[to].scale && ladder_[to].scale > aim + 1e-4f) ++to;
     }
   } else if (room) {
     if (wait_ > 0) {

@@ -1,7 +1,9 @@
 // Keeps the frame within its budget on a device slower than its tier (a phone with much memory and
-// a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to half the
-// window's; past that without the sun's shadow map (the vehicles' soft patches stand in), and then
-// with the lower tiers' detail (light per corner, coarser round shapes, plainer texture filtering).
+// a weak GPU, or a software rasteriser): the 3D view is drawn at fewer pixels, down to 0.6 of the
+// window's (the edge pass sharpens what is drawn smaller than the tier's own); past that without the
+// sun's shadow map (the vehicles' soft patches stand in), then without the edge pass, then with the
+// middle tier's detail (light per corner, coarser round shapes, plainer texture filtering), and only
+// then at fewer pixels again, down to half the window's, and last with the low tier's detail.
 // It starts near the bottom (the middle tier's detail at most) and climbs as the frames allow. Each
 // step is judged on the median and the second slowest of a short run of frames, so a single slow
 // frame (a texture's first use) moves nothing; a step up that had to be taken back is tried again
@@ -21,6 +23,7 @@ class DynamicScale {
     float scale;   // of the window's pixels
     int detail;    // whose tier's light, round shapes and filtering
     bool shadows;  // the sun's shadow map, where the tier draws one
+    bool edges = false;  // the edge pass: smoothing, and sharpening a picture smaller than the tier's
     bool operator==(const Step&) const = default;
   };
 
@@ -37,19 +40,27 @@ class DynamicScale {
   static constexpr double kSlowLowMs = 10.0;
   static constexpr double kSlowTargetMs = 14.0;
   static constexpr int kStartDetail = 1;  // the detail the first frames draw with, at most
-  static constexpr float kFloor = 0.5f;
+  // Below this a picture scaled onto the window looks soft whatever is sharpened: the view goes
+  // lower, to kLastFloor, only once it has given up all else but the middle tier's detail.
+  static constexpr float kFloor = 0.6f;
+  static constexpr float kLastFloor = 0.5f;
   static constexpr float kStep = 0.05f;
 
   // What a step up adds to the peak of the memory where the GPU's memory is the process's,
   // measured on a software rasteriser: a larger picture its colour and depth and what the
   // rasteriser holds for them while the old one goes, a pixel; the shadow map with its programs;
   // the middle and the high tier's programs (the latter's light per pixel).
+  // The edge pass adds its own picture (4 bytes a pixel) and its program with what the rasteriser
+  // holds for a pass over the whole picture.
   static constexpr double kBytesPerPixel = 16.0;
+  static constexpr double kEdgeBytesPerPixel = 4.0;
+  static constexpr double kEdgesMb = 7.0;
   static constexpr double kShadowsMb = 5.0;
   static constexpr std::array<double, 3> kDetailMb = {0.0, 1.0, 4.5};
 
-  // A tier's own step (the top): its scale, its detail and whether it draws the shadow map.
-  void reset(float ceiling, int detail, bool shadows);
+  // A tier's own step (the top): its scale, its detail, whether it draws the shadow map and whether
+  // the edge pass.
+  void reset(float ceiling, int detail, bool shadows, bool edges = false);
   // Weighs each step up against `room_mb()`, what the budget leaves above the memory's peak so far,
   // asked once a judgement; a larger picture is priced by the window's pixels. Unset, memory limits
   // nothing.
@@ -84,6 +95,7 @@ class DynamicScale {
   float built_scale_ = 0.0f;
   int built_detail_ = 0;
   bool built_shadows_ = false;
+  bool built_edges_ = false;
 };
 
 }  // namespace window

@@ -8,7 +8,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -48,10 +47,12 @@ constexpr int kSunShadowTier = 2;
 // A model whose bounding radius is fewer pixels than this draws its stand-in for the distance.
 constexpr float kFarModelPixels = 12.0f;
 // The game's resident memory where the driver keeps the GPU's memory in the process (a software
-// rasteriser): a phone's share for a game. The view's steps up keep 4 MB of it for what a frame
-// holds for a moment (the rasteriser's bins) and what a level adds as it goes on (a hint's panel).
+// rasteriser): a phone's share for a game. The view's steps up keep 5 MB of it for what a frame
+// holds for a moment (the rasteriser's bins) and what a level adds as it goes on (a hint's panel,
+// traffic gathering): the cheap steps of pixels up to the floor are taken early in a scene, and a
+// level that grows later went over with 4.
 constexpr double kMemoryBudgetMb = 120.0;
-constexpr double kMemoryMarginMb = 4.0;
+constexpr double kMemoryMarginMb = 5.0;
 
 const char* kWorldCommon = R"(
 uniform vec3 u_light_dir;
@@ -324,6 +325,7 @@ void SceneRenderer::release_targets() {
   if (target_tex_) glDeleteTextures(1, &target_tex_);
   scene_fbo_ = resolve_fbo_ = color_rb_ = depth_rb_ = target_tex_ = 0;
   offscreen_ = false;
+  edges_.release_target();
 }
 
 void SceneRenderer::set_adaptive(bool on) {
@@ -336,10 +338,11 @@ void SceneRenderer::frame_cost(double ms) {
   if (adaptive_ && drew_view_ && dynamic_.frame(ms)) targets_due_ = true;
 }
 
-// A tier's own picture: its preset's size and detail, and the sun's shadows where it casts them.
+// A tier's own picture: its preset's size and detail, the sun's shadows where it casts them, and
+// the edge pass (which does nothing to a multisampled picture of its own size).
 static DynamicScale::Step own_step(int level) {
   const QualityPreset& q = quality_preset(level);
-  return {q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light};
+  return {q.render_scale, level, level >= kSunShadowTier && q.per_pixel_light, true};
 }
 
 DynamicScale::Step SceneRenderer::step() const { return adaptive_ ? dynamic_.step() : own_step(std::max(quality_, 0)); }
@@ -366,9 +369,9 @@ void SceneRenderer::make_targets(int width, int height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target_w_, target_h_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   else  // the window's own layout: a software rasteriser copies and scales it on its fast path
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target_w_, target_h_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  const GLint filter = target_w_ == width && target_h_ == height ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  target_filter_ = target_w_ == width && target_h_ == height ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, target_filter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, target_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   auto storage = [&](GLuint rb, GLenum format) {
@@ -439,12 +442,14 @@ void SceneRenderer::tint_view(glm::vec4 tint) {
   tinted_ = true;
 }
 
-void SceneRenderer::present(int width, int height) {
-  if (resolve_fbo_) {
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
-    gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
+void SceneRenderer::resolve() {
+  if (!resolve_fbo_) return;
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+  gl::BlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void SceneRenderer::present(int width, int height, GLuint picture) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
@@ -453,7 +458,10 @@ void SceneRenderer::present(int width, int height) {
   prepare_present();
   gl::UseProgram(present_program_);
   gl::ActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, target_tex_);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  // The edge pass reads its pictures with a linear filter; a picture of the window's size is copied.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, target_filter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, target_filter_);
   gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
   gl::EnableVertexAttribArray(0);
   for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
@@ -465,7 +473,7 @@ void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   level = std::clamp(level, 0, 2);
   if (level != quality_) {
     const DynamicScale::Step own = own_step(level);
-    dynamic_.reset(own.scale, own.detail, own.shadows);
+    dynamic_.reset(own.scale, own.detail, own.shadows, own.edges);
     full_textures_ = false;
   }
   // A tier's full-size surfaces once its view is drawn larger than the middle tier's, and then for
@@ -495,20 +503,25 @@ void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
   }
 }
 
-void SceneRenderer::gather(engine::GameObject& o) {
+void SceneRenderer::gather(engine::GameObject& o, const engine::Camera* lens) {
   if (!o.active_self() || o.destroyed()) return;
+  const std::size_t first = renderers_.size();
   for (const auto& c : o.components()) {
+    auto* cam = dynamic_cast<engine::Camera*>(c.get());
+    if (cam) lens = cam;  // switched off too: what it carries is still its own
     if (!c->enabled()) continue;
     if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) {
       renderers_.push_back(r);
-    } else if (auto* cam = dynamic_cast<engine::Camera*>(c.get())) {
+    } else if (cam) {
       // Of several enabled cameras the highest depth draws; on a tie, the first one.
       if (!camera_ || cam->depth > camera_->depth) camera_ = cam;
     } else if (dynamic_cast<engine::RigidBody*>(c.get())) {
       vehicles_.push_back(&o);
     }
   }
-  for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i]);
+  lens_of_.resize(renderers_.size(), nullptr);
+  std::fill(lens_of_.begin() + static_cast<std::ptrdiff_t>(first), lens_of_.end(), lens);
+  for (std::size_t i = 0; i < o.children().size(); ++i) gather(*o.children()[i], lens);
 }
 
 void SceneRenderer::draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj,
@@ -669,9 +682,10 @@ bool SceneRenderer::lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm
   return true;
 }
 
-bool SceneRenderer::face_eye(glm::mat4& model) const {
+bool SceneRenderer::face_eye(glm::mat4& model, float pixels) const {
   const float a = glm::length(glm::vec3(model[0])), b = glm::length(glm::vec3(model[1])), c = glm::length(glm::vec3(model[2]));
-  if (std::max({a, b, c}) > 1.01f * std::min({a, b, c})) return false;  // not round: its outline is no circle
+  if (std::max({a, b, c}) > 1.01f * std::min({a, b, c})) return face_eye_drawn_out(model, pixels);
+  if (pixels >= kCoarseUpTo[0]) return false;
   const float r = (a + b + c) / 6.0f;
   const glm::vec3 centre(model[3]);
   const float d = glm::distance(eye_, centre);
@@ -687,8 +701,41 @@ bool SceneRenderer::face_eye(glm::mat4& model) const {
   return true;
 }
 
+bool SceneRenderer::face_eye_drawn_out(glm::mat4& model, float pixels) const {
+  // Round about its longest axis: the other two as long as each other.
+  glm::vec3 axes[3] = {glm::vec3(model[0]), glm::vec3(model[1]), glm::vec3(model[2])};
+  float len[3] = {glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
+  const int k = static_cast<int>(std::max_element(len, len + 3) - len);
+  const float s1 = len[(k + 1) % 3], s2 = len[(k + 2) % 3];
+  if (std::max(s1, s2) > 1.01f * std::min(s1, s2) || !(s1 > 0.0f)) return false;
+  const float r = (s1 + s2) / 4.0f, l = len[k] / 2.0f;
+  // `pixels` goes by the longest axis; the round it would otherwise be is its width's.
+  if (pixels * r / l >= kCoarseUpTo[0]) return false;
+  const glm::vec3 centre(model[3]);
+  const float d = glm::distance(eye_, centre);
+  if (d <= l * 1.01f) return false;
+  // Seen from afar, its outline is an ellipse: as wide as it is, and as long as its long axis
+  // shows across the view, at least as long as it is wide.
+  const glm::vec3 z = (eye_ - centre) / d;
+  const glm::vec3 u = axes[k] / len[k];
+  glm::vec3 along = u - z * glm::dot(u, z);
+  const float shows = glm::length(along);
+  if (shows > 1e-4f) {
+    along /= shows;
+  } else {
+    const glm::vec3 up = std::abs(z.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    along = glm::cross(z, glm::normalize(glm::cross(up, z)));
+  }
+  const glm::vec3 x = glm::cross(along, z);
+  const float length = 2.0f * std::sqrt(r * r + (l * l - r * r) * shows * shows);
+  model = glm::mat4(glm::vec4(x * (2.0f * r), 0.0f), glm::vec4(along * length, 0.0f), glm::vec4(z, 0.0f),
+                    glm::vec4(centre, 1.0f));
+  return true;
+}
+
 void SceneRenderer::remember(const engine::Scene* scene) {
   renderers_.clear();
+  lens_of_.clear();
   vehicles_.clear();
   camera_ = nullptr;
   if (scene)
@@ -720,38 +767,230 @@ glm::mat4 SceneRenderer::blended(engine::ObjectId id, const glm::mat4& now, floa
   return it->world + (now - it->world) * blend;
 }
 
+void SceneRenderer::follow_camera(float blend) {
+  if (!camera_) return;
+  const engine::GameObject& o = camera_->object();
+  glm::vec3 position = o.position();
+  glm::quat rotation = o.rotation();
+  if (blend < 1.0f && previous_camera_.id == o.id()) {
+    const glm::vec3 before(previous_camera_.world[3]);
+    if (glm::length(position - before) <= 5.0f) {
+      position = glm::mix(before, position, blend);
+      rotation = glm::slerp(glm::quat_cast(glm::mat3(previous_camera_.world)), rotation, blend);
+    }
+  }
+  const glm::mat4 pose = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+  // The camera looks along its local +z with +x to the right: flipping z turns that into GL's view.
+  view_ = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
+  eye_ = position;
+  near_ = std::max(camera_->near_clip, 0.01f);
+  far_ = std::max(camera_->far_clip, near_ + 0.1f);
+  fov_ = std::clamp(camera_->fov, 1.0f, 179.0f);
+  have_view_ = true;
+  stats_.camera = true;
+}
+
+SceneRenderer::ViewFrame SceneRenderer::view_frame(const engine::Scene* scene) {
+  ViewFrame f;
+  const engine::Material* sky = nullptr;
+  if (scene)
+    if (auto it = scene->materials.find(scene->sky); it != scene->materials.end()) sky = &it->second;
+  f.zenith = sky ? glm::vec3(sky->color) : kDefaultSky;
+  // A sky that names no horizon fades to a pale haze there.
+  f.horizon = sky && sky->horizon.a > 0 ? glm::vec3(sky->horizon) : glm::mix(f.zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
+  // A place's own fog where it has one (snowfall is thick, a desert clear), else the far clip's.
+  // It is thick by the far clip at the latest, and starts well short of it, so a short view's
+  // end is a haze and not a cut.
+  f.fog = {far_ * 0.55f, far_};
+  if (scene && scene->fog.y > 0) {
+    const float end = std::min(scene->fog.y, far_);
+    f.fog = {std::min(scene->fog.x, end * 0.6f), end};
+  }
+  f.look = sky_look(f.zenith, f.horizon);
+  f.ambient = glm::max(scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f), f.look.least_ambient);
+  proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
+  f.view_proj = proj_ * view_;
+  return f;
+}
+
+void SceneRenderer::collect(ViewFrame& f, float blend) {
+  const Frustum frustum(f.view_proj);
+  const glm::vec3 forward = -glm::vec3(view_[0][2], view_[1][2], view_[2][2]);
+  shadowing_ = step().shadows && f.look.sun && shadow_.begin(eye_, forward, f.look.light_dir);
+  opaque_.clear();
+  transparent_.clear();
+  // Pixels on screen of a unit length at unit distance.
+  pixel_scale_ = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
+  for (std::size_t i = 0; i < renderers_.size(); ++i) {
+    engine::Renderer* r = renderers_[i];
+    if (!r->is_live()) continue;
+    // What a camera carries (snow on its lens, an evening veil) is seen through that camera only:
+    // from a staged scene's camera it would hang in the air.
+    if (lens_of_[i] && lens_of_[i] != camera_) continue;
+    if (r->model.model) {
+      add_model(*r, blended(r->object().id(), r->object().world_matrix(), blend), frustum);
+      continue;
+    }
+    Shape shape = Shape::box;
+    if (!shape_from_name(r->shape, shape) && warned_shapes_.insert(r->shape).second)
+      std::fprintf(stderr, "busline: unknown shape \"%s\" on %s; drawn as a box\n", r->shape.c_str(),
+                   r->object().path().c_str());
+    glm::vec3 size = r->size;
+    float capsule_height = 1.0f;
+    if (shape == Shape::capsule) {
+      const float d = std::max(std::max(size.x, size.z), 1e-4f);
+      capsule_height = std::clamp(size.y / d, 1.0f, 16.0f);
+      capsule_height = static_cast<float>(std::lround(capsule_height * 4.0f)) / 4.0f;
+    }
+    const glm::mat4 world = blended(r->object().id(), r->object().world_matrix(), blend);
+    glm::mat4 model = world * glm::scale(glm::mat4(1.0f), shape == Shape::capsule ? size / glm::vec3(1.0f, capsule_height, 1.0f) : size);
+    const glm::vec3 centre(world[3]);
+    const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                 glm::length(glm::vec3(world[2]))});
+    const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
+    const glm::vec3 to = centre - eye_;
+    const float distance2 = glm::dot(to, to);
+    const float pixels = radius * radius < distance2 ? radius * pixel_scale_ / std::sqrt(distance2) : 1e9f;
+    if (shadowing_ && shape != Shape::plane && ShadowMap::stands(model) && shadow_.sees(centre, radius) &&
+        r->material_in_use().color.a >= 0.999f)
+      shadow_.add(model, mesh_for(shape, capsule_height, pixels), glm::determinant(glm::mat3(model)) < 0.0f);
+    if (!frustum.sees(centre, radius)) {
+      ++stats_.culled;
+      continue;
+    }
+    const engine::Material& m = r->material_in_use();
+    const Mesh* mesh = mesh_for(shape, capsule_height, pixels);
+    if (shape == Shape::sphere && m.unlit && m.texture.empty() && face_eye(model, pixels))
+      mesh = &disc_;
+    const bool backdrop = radius * radius > distance2;
+    // Opaque backdrops go smaller first, not nearer centre first: what lies on another (a road on
+    // the ground, the ground on the wide land around it) then hides it before it is shaded.
+    const float order2 = backdrop && m.color.a >= 0.999f ? radius * radius : distance2;
+    DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop,
+                  false, r->texture_tiling};
+    (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+  }
+  if (!shadowing_)
+    for (engine::GameObject* v : vehicles_)
+      blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), f.look.blob, eye_, f.fog, frustum, &plane_, transparent_);
+  // One veil over the lens is laid on by the shaders: blended as a box, it would shade every pixel again.
+  veil_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  veil_plane_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  f.veiled = false;
+  for (auto it = transparent_.begin(); it != transparent_.end(); ++it)
+    if (lens_veil(*it, f.view_proj, f.fog)) {
+      transparent_.erase(it);
+      f.veiled = true;
+      break;
+    }
+  order_for_drawing(opaque_, transparent_);
+}
+
+void SceneRenderer::shadow_pass(GLuint target, int w, int h) {
+  if (!shadowing_) return;
+  shadow_.render();
+  gl::BindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, w, h);
+}
+
+SceneRenderer::Program& SceneRenderer::world_program(bool veiled) {
+  const bool per_pixel = detail().per_pixel_light;
+  Program& p = world_[(shadowing_ ? 2 : per_pixel ? 1 : 0) * 2 + (veiled ? 1 : 0)];
+  if (!p.id) p = make_world_program(per_pixel, shadowing_, veiled);
+  return p;
+}
+
+void SceneRenderer::use_world(const Program& p) {
+  gl::UseProgram(p.id);
+  for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+}
+
+void SceneRenderer::set_world_uniforms(const Program& p, const ViewFrame& f) {
+  const SkyLook& look = f.look;
+  gl::Uniform3f(p.light_dir, look.light_dir.x, look.light_dir.y, look.light_dir.z);
+  gl::Uniform3f(p.light_color, look.light_color.r, look.light_color.g, look.light_color.b);
+  gl::Uniform3f(p.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+  gl::Uniform3f(p.fog_color, f.horizon.r, f.horizon.g, f.horizon.b);
+  const float fog_span = std::max(f.fog.y, f.fog.x + 1.0f) - f.fog.x;
+  gl::Uniform2f(p.fog, 1.0f / fog_span, -f.fog.x / fog_span);
+  gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
+  gl::Uniform1f(p.glow, look.glow);
+  if (f.veiled) {
+    gl::Uniform4f(p.veil, veil_.x, veil_.y, veil_.z, veil_.w);
+    gl::Uniform4f(p.veil_plane, veil_plane_.x, veil_plane_.y, veil_plane_.z, veil_plane_.w);
+  }
+  gl::Uniform1i(p.tex, 0);
+  if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+void SceneRenderer::opaque_pass(const Program& p, const ViewFrame& f) { draw_items(p, opaque_, f.view_proj, true); }
+
+void SceneRenderer::backdrop_pass(const engine::Scene* scene, const ViewFrame& f) {
+  const glm::vec4 veil = f.veiled ? veil_ : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  if (scene && Backdrop::known(scene->backdrop)) {
+    // The far land is lit as the ground is, from above.
+    const glm::vec3 land =
+        f.ambient * 1.25f * (0.45f + 0.65f * std::max(0.0f, -f.look.light_dir.y) * f.look.light_color);
+    backdrop_.draw(scene->backdrop, proj_, glm::mat4(glm::mat3(view_)), land, f.horizon, veil);
+  }
+  // The sky after the opaque things, so it is shaded only where they left the far plane showing.
+  // Any radius inside the clip range will do: the dome is put on the far plane.
+  sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), f.zenith, f.horizon, f.look, sphere_, f.veiled,
+            veil_);
+}
+
+void SceneRenderer::see_through_pass(const Program& p, const ViewFrame& f) {
+  if (!transparent_.empty()) {
+    use_world(p);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_items(p, transparent_, f.view_proj, false);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
+}
+
+bool SceneRenderer::smooth_edges() const { return step().edges && !resolve_fbo_; }
+
+float SceneRenderer::sharpening() const {
+  return step().edges ? EdgePass::sharpness(view_scale(), quality_preset(quality_).render_scale) : 0.0f;
+}
+
+void SceneRenderer::present_pass(bool tint_here, glm::vec4 tint, bool offscreen, int width, int height) {
+  if (tint_here) tint_view(tint);
+  if (offscreen) {
+    resolve();
+    GLuint picture = target_tex_;
+    const bool smooth = smooth_edges();
+    const float sharpen = sharpening();
+    if (smooth || sharpen > 0.0f)
+      if (const GLuint filtered = edges_.apply(target_tex_, target_w_, target_h_, smooth, sharpen, corners_vbo_))
+        picture = filtered;
+    present(width, height, picture);
+  }
+  glViewport(0, 0, width, height);
+}
+
 void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int quality, float blend, bool hidden,
                          glm::vec4 tint, const std::function<void()>& before_draws) {
   tinted_ = false;
   stats_ = {};
   set_quality(quality, width, height, hidden);
   renderers_.clear();
+  lens_of_.clear();
   vehicles_.clear();
   camera_ = nullptr;
   if (scene)
     for (engine::GameObject* root : scene->roots()) gather(*root);
-
-  if (camera_) {
-    const engine::GameObject& o = camera_->object();
-    glm::vec3 position = o.position();
-    glm::quat rotation = o.rotation();
-    if (blend < 1.0f && previous_camera_.id == o.id()) {
-      const glm::vec3 before(previous_camera_.world[3]);
-      if (glm::length(position - before) <= 5.0f) {
-        position = glm::mix(before, position, blend);
-        rotation = glm::slerp(glm::quat_cast(glm::mat3(previous_camera_.world)), rotation, blend);
-      }
-    }
-    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
-    // The camera looks along its local +z with +x to the right: flipping z turns that into GL's view.
-    view_ = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
-    eye_ = position;
-    near_ = std::max(camera_->near_clip, 0.01f);
-    far_ = std::max(camera_->far_clip, near_ + 0.1f);
-    fov_ = std::clamp(camera_->fov, 1.0f, 179.0f);
-    have_view_ = true;
-    stats_.camera = true;
-  }
+  follow_camera(blend);
 
   drew_view_ = !hidden;
   if (hidden) return;  // the UI paints every pixel
@@ -760,179 +999,49 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
   // The tint only on a picture smaller than the window and single-sampled: else the UI's pass costs
   // no more.
   const bool tint_here = offscreen && tint.a > 0.0f && !resolve_fbo_ && target_w_ * target_h_ < width * height;
-  if (offscreen) gl::BindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
-  glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
+  const GLuint target = offscreen ? scene_fbo_ : 0;
+  const int w = offscreen ? target_w_ : width, h = offscreen ? target_h_ : height;
+  if (offscreen) gl::BindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   if (!have_view_) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glm::vec3 zenith = kDefaultSky;
-    glm::vec3 horizon = glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
-    if (scene)
-      if (auto it = scene->materials.find(scene->sky); it != scene->materials.end()) {
-        zenith = glm::vec3(it->second.color);
-        horizon = it->second.horizon.a > 0 ? glm::vec3(it->second.horizon) : glm::mix(zenith, glm::vec3(0.93f, 0.94f, 0.96f), 0.45f);
-      }
-    // A place's own fog where it has one (snowfall is thick, a desert clear), else the far clip's.
-    // It is thick by the far clip at the latest, and starts well short of it, so a short view's
-    // end is a haze and not a cut.
-    glm::vec2 fog{far_ * 0.55f, far_};
-    if (scene && scene->fog.y > 0) {
-      const float end = std::min(scene->fog.y, far_);
-      fog = {std::min(scene->fog.x, end * 0.6f), end};
-    }
-    const SkyLook look = sky_look(zenith, horizon);
-    const glm::vec3 ambient = glm::max(scene ? glm::vec3(scene->ambient) : glm::vec3(0.6f), look.least_ambient);
-    proj_ = glm::perspective(glm::radians(fov_), static_cast<float>(target_w_) / static_cast<float>(target_h_), near_, far_);
-
-    const glm::mat4 view_proj = proj_ * view_;
-    const Frustum frustum(view_proj);
-    const bool per_pixel = detail().per_pixel_light;
-    const glm::vec3 forward = -glm::vec3(view_[0][2], view_[1][2], view_[2][2]);
-    shadowing_ = step().shadows && look.sun && shadow_.begin(eye_, forward, look.light_dir);
-    opaque_.clear();
-    transparent_.clear();
-    static std::set<std::string> warned;
-    // Pixels on screen of a unit length at unit distance.
-    pixel_scale_ = static_cast<float>(target_h_) * 0.5f / std::tan(glm::radians(fov_) * 0.5f);
-    for (engine::Renderer* r : renderers_) {
-      if (!r->is_live()) continue;
-      if (r->model.model) {
-        add_model(*r, blended(r->object().id(), r->object().world_matrix(), blend), frustum);
-        continue;
-      }
-      Shape shape = Shape::box;
-      if (!shape_from_name(r->shape, shape) && warned.insert(r->shape).second)
-        std::fprintf(stderr, "busline: unknown shape \"%s\" on %s; drawn as a box\n", r->shape.c_str(),
-                     r->object().path().c_str());
-      glm::vec3 size = r->size;
-      float capsule_height = 1.0f;
-      if (shape == Shape::capsule) {
-        const float d = std::max(std::max(size.x, size.z), 1e-4f);
-        capsule_height = std::clamp(size.y / d, 1.0f, 16.0f);
-        capsule_height = static_cast<float>(std::lround(capsule_height * 4.0f)) / 4.0f;
-      }
-      const glm::mat4 world = blended(r->object().id(), r->object().world_matrix(), blend);
-      glm::mat4 model = world * glm::scale(glm::mat4(1.0f), shape == Shape::capsule ? size / glm::vec3(1.0f, capsule_height, 1.0f) : size);
-      const glm::vec3 centre(world[3]);
-      const float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
-                                   glm::length(glm::vec3(world[2]))});
-      const float radius = 0.5f * glm::length(shape == Shape::plane ? glm::vec3(size.x, 0.0f, size.z) : size) * grow;
-      const glm::vec3 to = centre - eye_;
-      const float distance2 = glm::dot(to, to);
-      const float pixels = radius * radius < distance2 ? radius * pixel_scale_ / std::sqrt(distance2) : 1e9f;
-      if (shadowing_ && shape != Shape::plane && ShadowMap::stands(model) && shadow_.sees(centre, radius) &&
-          r->material_in_use().color.a >= 0.999f)
-        shadow_.add(model, mesh_for(shape, capsule_height, pixels), glm::determinant(glm::mat3(model)) < 0.0f);
-      if (!frustum.sees(centre, radius)) {
-        ++stats_.culled;
-        continue;
-      }
-      const engine::Material& m = r->material_in_use();
-      const Mesh* mesh = mesh_for(shape, capsule_height, pixels);
-      if (shape == Shape::sphere && m.unlit && m.texture.empty() && pixels < kCoarseUpTo[0] && face_eye(model))
-        mesh = &disc_;
-      const bool backdrop = radius * radius > distance2;
-      // Opaque backdrops go smaller first, not nearer centre first: what lies on another (a road on
-      // the ground, the ground on the wide land around it) then hides it before it is shaded.
-      const float order2 = backdrop && m.color.a >= 0.999f ? radius * radius : distance2;
-      DrawItem item{model, mesh, &m, r->texture_offset, order2, glm::determinant(glm::mat3(model)) < 0.0f, backdrop,
-                    false, r->texture_tiling};
-      (m.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
-    }
-    if (!shadowing_)
-      for (engine::GameObject* v : vehicles_)
-        blobs_.add(*v, blended(v->id(), v->world_matrix(), blend), look.blob, eye_, fog, frustum, &plane_, transparent_);
-    // One veil over the lens is laid on by the shaders: blended as a box, it would shade every pixel again.
-    veil_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    veil_plane_ = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    bool veiled = false;
-    for (auto it = transparent_.begin(); it != transparent_.end(); ++it)
-      if (lens_veil(*it, view_proj, fog)) {
-        transparent_.erase(it);
-        veiled = true;
-        break;
-      }
-    order_for_drawing(opaque_, transparent_);
-    if (shadowing_) {
-      shadow_.render();
-      gl::BindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo_ : 0);
-      glViewport(0, 0, offscreen ? target_w_ : width, offscreen ? target_h_ : height);
-    }
-    // Cleared only now, after the shadow pass: a software rasteriser would otherwise draw the clear
-    // alone when the pass switches targets.
-    glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    Program& p = world_[(shadowing_ ? 2 : per_pixel ? 1 : 0) * 2 + (veiled ? 1 : 0)];
-    if (!p.id) p = make_world_program(per_pixel, shadowing_, veiled);
-    auto use_world = [&] {
-      gl::UseProgram(p.id);
-      for (GLuint a = 0; a < 3; ++a) gl::EnableVertexAttribArray(a);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-    };
-    use_world();
-    gl::Uniform3f(p.light_dir, look.light_dir.x, look.light_dir.y, look.light_dir.z);
-    gl::Uniform3f(p.light_color, look.light_color.r, look.light_color.g, look.light_color.b);
-    gl::Uniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
-    gl::Uniform3f(p.fog_color, horizon.r, horizon.g, horizon.b);
-    const float fog_span = std::max(fog.y, fog.x + 1.0f) - fog.x;
-    gl::Uniform2f(p.fog, 1.0f / fog_span, -fog.x / fog_span);
-    gl::Uniform3f(p.eye, eye_.x, eye_.y, eye_.z);
-    gl::Uniform1f(p.glow, look.glow);
-    if (veiled) {
-      gl::Uniform4f(p.veil, veil_.x, veil_.y, veil_.z, veil_.w);
-      gl::Uniform4f(p.veil_plane, veil_plane_.x, veil_plane_.y, veil_plane_.z, veil_plane_.w);
-    }
-    gl::Uniform1i(p.tex, 0);
-    if (shadowing_) shadow_.bind(p.light_vp, p.shadow);
-    gl::ActiveTexture(GL_TEXTURE0);
-    glDisable(GL_BLEND);
-    // Every program this frame draws with, the UI's too, is built before its first draw, and only
-    // then is the compiler let go: building one later makes Mesa load its built-in functions (some
-    // 6 MB) again, on top of a frame's worth of draws.
-    sky_.prepare(look.time, veiled);
-    const bool backdrop = scene && Backdrop::known(scene->backdrop);
-    if (backdrop) backdrop_.prepare();
-    if (offscreen) prepare_present();
-    if (tint_here) prepare_tint();
-    tinted_ = tint_here;
-    if (before_draws) before_draws();
-    gl::UseProgram(p.id);
-    gl::release_compiler();
-    draw_items(p, opaque_, view_proj, true);
-    if (backdrop) {
-      // The far land is lit as the ground is, from above.
-      const glm::vec3 land = ambient * 1.25f * (0.45f + 0.65f * std::max(0.0f, -look.light_dir.y) * look.light_color);
-      backdrop_.draw(scene->backdrop, proj_, glm::mat4(glm::mat3(view_)), land, horizon,
-                     veiled ? veil_ : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    }
-    // The sky after the opaque things, so it is shaded only where they left the far plane showing.
-    // Any radius inside the clip range will do: the dome is put on the far plane.
-    sky_.draw(proj_, glm::mat4(glm::mat3(view_)), std::sqrt(near_ * far_), zenith, horizon, look, sphere_, veiled, veil_);
-    if (!transparent_.empty()) {
-      use_world();
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      draw_items(p, transparent_, view_proj, false);
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
-    stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size()) + (veiled ? 1 : 0);
-    models_.end_frame();
+    present_pass(tint_here, tint, offscreen, width, height);
+    return;
   }
+  ViewFrame f = view_frame(scene);
+  collect(f, blend);
+  shadow_pass(target, w, h);
+  // Cleared only now, after the shadow pass: a software rasteriser would otherwise draw the clear
+  // alone when the pass switches targets.
+  glClearColor(f.horizon.r, f.horizon.g, f.horizon.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (tint_here) tint_view(tint);
-  if (offscreen) present(width, height);
-  glViewport(0, 0, width, height);
+  Program& p = world_program(f.veiled);
+  use_world(p);
+  set_world_uniforms(p, f);
+  glDisable(GL_BLEND);
+  // Every program this frame draws with, the UI's too, is built before its first draw, and only
+  // then is the compiler let go: building one later makes Mesa load its built-in functions (some
+  // 6 MB) again, on top of a frame's worth of draws.
+  sky_.prepare(f.look.time, f.veiled);
+  if (scene && Backdrop::known(scene->backdrop)) backdrop_.prepare();
+  if (offscreen) prepare_present();
+  if (offscreen && (smooth_edges() || sharpening() > 0.0f)) edges_.prepare();
+  if (tint_here) prepare_tint();
+  tinted_ = tint_here;
+  if (before_draws) before_draws();
+  gl::UseProgram(p.id);
+  gl::release_compiler();
+
+  opaque_pass(p, f);
+  backdrop_pass(scene, f);
+  see_through_pass(p, f);
+  stats_.drawn = static_cast<int>(opaque_.size() + transparent_.size()) + (f.veiled ? 1 : 0);
+  models_.end_frame();
+  present_pass(tint_here, tint, offscreen, width, height);
 }
 
 }  // namespace window

@@ -1,12 +1,16 @@
 // The 3D view: the scene's deepest enabled camera, every live Renderer as a lit, textured,
 // fogged primitive, and a sky dome in the sky material's colour. Quality presets set the render
-// scale, multisampling, lighting detail, texture filtering and how round the round shapes are.
+// scale, multisampling (else the edge pass smooths), lighting detail, texture filtering and how
+// round the round shapes are. A frame runs its passes in order: the shadow map, the opaque things,
+// the far land and the sky behind them, the see-through things, and the present onto the window.
 #pragma once
 #include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +25,9 @@
 #include "frontends/window/view/BlobShadows.h"
 #include "frontends/window/view/ShadowMap.h"
 #include "frontends/window/view/Backdrop.h"
+#include "frontends/window/view/EdgePass.h"
 #include "frontends/window/view/SkyDome.h"
+#include "frontends/window/view/SkyLook.h"
 
 namespace engine {
 class Scene;
@@ -106,13 +112,47 @@ class SceneRenderer {
   void release_targets();
   void prepare_present();  // builds the program that puts the off-screen picture on the window
   void make_targets(int width, int height);
-  void present(int width, int height);
+  // Resolves a multisampled picture into the target texture.
+  void resolve();
+  // Puts `picture` (the target's size) on the window.
+  void present(int width, int height, GLuint picture);
+  // Whether the picture goes through the edge pass this frame: smoothing where it has no
+  // multisampling, sharpening where it is drawn smaller than the tier's own.
+  bool smooth_edges() const;
+  float sharpening() const;
   void prepare_tint();
   void tint_view(glm::vec4 tint);
   Program make_world_program(bool per_pixel, bool shadows, bool veil);
+
+  // What a frame of the view is lit, fogged and seen with, worked out once from the scene, its sky
+  // and the camera.
+  struct ViewFrame {
+    glm::vec3 zenith, horizon;  // the sky's colours; the horizon's is the fog's too
+    glm::vec2 fog;              // where the fog starts and where it is thick
+    SkyLook look;
+    glm::vec3 ambient;
+    glm::mat4 view_proj;
+    bool veiled = false;  // a veil over the lens, laid on by the shaders (see lens_veil)
+  };
+  ViewFrame view_frame(const engine::Scene* scene);
+  // Where the camera is this frame, between its last two steps by `blend`.
+  void follow_camera(float blend);
+  // Fills the draw lists, the shadow map's casters and the soft patches, finds the lens veil and
+  // puts the lists in drawing order.
+  void collect(ViewFrame& f, float blend);
+  // The passes of a frame, in the order they run. `target`: the framebuffer the view draws into.
+  void shadow_pass(GLuint target, int w, int h);
+  Program& world_program(bool veiled);
+  void use_world(const Program& p);
+  void set_world_uniforms(const Program& p, const ViewFrame& f);
+  void opaque_pass(const Program& p, const ViewFrame& f);
+  void backdrop_pass(const engine::Scene* scene, const ViewFrame& f);  // the far land and the sky
+  void see_through_pass(const Program& p, const ViewFrame& f);
+  void present_pass(bool tint_here, glm::vec4 tint, bool offscreen, int width, int height);
   // `opaque`: the items may be drawn in another order (the depth test sorts them out).
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj, bool opaque);
-  void gather(engine::GameObject& o);
+  // `lens`: the camera nearest above `o`, whose lens what `o` carries is on.
+  void gather(engine::GameObject& o, const engine::Camera* lens = nullptr);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
   bool add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum);
   // NAME_far, the model's stand-in for the distance, or null if it has none.
@@ -120,9 +160,11 @@ class SceneRenderer {
   // Whether a see-through item is a plain veil over the whole view (snow on the lens), which the
   // shaders then lay on (veil_, veil_plane_) instead of a blended pass over every pixel.
   bool lens_veil(const DrawItem& d, const glm::mat4& view_proj, glm::vec2 fog);
-  // Turns a round sphere's model into that of the flat round of its outline, facing the eye; false
-  // (and unchanged) if it is not round.
-  bool face_eye(glm::mat4& model) const;
+  // Turns a round sphere's model into that of the flat round of its outline, facing the eye, where
+  // that is round enough at `pixels` (its radius on screen); false (and unchanged) if not. A sphere
+  // drawn out along one axis (a falling flake's streak) takes the flat ellipse of its outline.
+  bool face_eye(glm::mat4& model, float pixels) const;
+  bool face_eye_drawn_out(glm::mat4& model, float pixels) const;
 
   const gl::Caps& caps_;
   TextureCache& textures_;
@@ -152,6 +194,8 @@ class SceneRenderer {
   GLuint scene_fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;  // color_rb_ only when multisampled
   GLuint resolve_fbo_ = 0;
   GLuint target_tex_ = 0;  // the off-screen picture, scaled onto the window
+  GLint target_filter_ = GL_LINEAR;  // the picture's filter onto the window: GL_NEAREST at its size
+  EdgePass edges_{caps_.es};
   GLuint present_program_ = 0, corners_vbo_ = 0;
   GLuint tint_program_ = 0;
   GLint tint_uniform_ = -1;
@@ -172,9 +216,11 @@ class SceneRenderer {
   float fov_ = 60.0f, near_ = 0.3f;
   float pixel_scale_ = 1.0f;  // pixels on screen of a unit length at unit distance, this frame
   std::unordered_map<const engine::Model*, std::shared_ptr<const engine::Model>> far_models_;
+  std::set<std::string> warned_shapes_;  // each unknown shape is told once
 
   // Filled by gather() each frame; the vectors keep their capacity, so a steady frame allocates nothing.
   std::vector<engine::Renderer*> renderers_;
+  std::vector<const engine::Camera*> lens_of_;  // for each of renderers_, the camera it is carried by, or null
   engine::Camera* camera_ = nullptr;
   std::vector<engine::GameObject*> vehicles_;  // objects with a rigid body: the patch under each
   std::vector<DrawItem> opaque_, transparent_;
