@@ -223,8 +223,10 @@ struct SavedStore::Impl {
       case SQLITE_INTERRUPT: case SQLITE_PROTOCOL: case SQLITE_ABORT: case SQLITE_SCHEMA:
         return {Opened::failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
       default:
-        // Another copy of the game made the table first: a file in use, not a damaged one.
-        if (db && std::strstr(sqlite3_errmsg(db), "already exists")) return {Opened::failed, sqlite3_errmsg(db)};
+        // Another copy of the game made the table first: a file in use, not a damaged one. Only
+        // SQLite's own words for that: a damaged schema can hold any text in its names.
+        if (db && (rc & 0xff) == SQLITE_ERROR && std::strcmp(sqlite3_errmsg(db), "table kv already exists") == 0)
+          return {Opened::failed, sqlite3_errmsg(db)};
         return {Opened::damaged, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
     }
   }

@@ -292,6 +292,12 @@ TEST_F(SavedStoreTest, MovesDamagedFilesAsideAndStartsFresh) {
       {"a view in the schema", with_sql("CREATE VIEW cash AS SELECT ival FROM kv WHERE key = 'TotalCash'")},
       {"an extra index", with_sql("CREATE INDEX by_value ON kv(ival)")},
       {"an extra table beside kv", with_sql("CREATE TABLE extra(x)")},
+      // Found by fuzzing: SQLite's message for a damaged schema quotes the names in it, here
+      // "already exists", which a second copy's race must not be mistaken for.
+      {"a damaged schema whose names say \"already exists\"",
+       [](const fs::path&) {
+         return read_bytes(BUSLINE_TEST_DATA "/../fuzz/corpus/store_open/schema_name_already_exists.store");
+       }},
       {"another program's database",
        [](const fs::path& scratch) {
          exec_sql(scratch, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('K1');");
