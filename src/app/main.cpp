@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ std::filesystem::path default_data_dir() {
     if (std::filesystem::exists(beside / "build.json")) return beside;
   }
   return BUSLINE_DATA_DIR;
+}
+
+// `text` as a whole number from `lo` to `hi`, or nothing.
+std::optional<int> whole_number(const std::string& text, long lo, long hi) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || n < lo || n > hi) return std::nullopt;
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -114,23 +123,19 @@ int main(int argc, char** argv) {
       } else if (a == "--mode" && has_value && (args[i + 1] == "track" || args[i + 1] == "pickdrop")) {
         opt.modes.push_back(args[++i]);
       } else if (a == "--level" && has_value) {
-        char* end = nullptr;
-        const long n = std::strtol(args[i + 1].c_str(), &end, 10);
-        if (!end || *end != '\0' || n < 1 || n > 1000) {
+        const auto n = whole_number(args[++i], 1, 1000);
+        if (!n) {
           std::fprintf(stderr, "busline autoplay: --level takes a level number from 1\n");
           return 2;
         }
-        opt.level = static_cast<int>(n);
-        ++i;
+        opt.level = *n;
       } else if (a == "--rounds" && has_value) {
-        char* end = nullptr;
-        const long n = std::strtol(args[i + 1].c_str(), &end, 10);
-        if (!end || *end != '\0' || n < 1 || n > 100000) {
+        const auto n = whole_number(args[++i], 1, 100000);
+        if (!n) {
           std::fprintf(stderr, "busline autoplay: --rounds takes a number from 1 to 100000\n");
           return 2;
         }
-        opt.rounds = static_cast<int>(n);
-        ++i;
+        opt.rounds = *n;
       } else if (a == "--data" && has_value) {
         opt.data_dir = args[++i];
       } else {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreFuzz.h"
 #include "engine/store/SavedStore.h"
 
 namespace fs = std::filesystem;
@@ -59,20 +60,8 @@ void make_killed_game(const fs::path& dir) {
 
 }  // namespace
 
-// Every damaged log makes the store write its report on stderr; the fuzzer's own output goes on
-// through the copy of stderr that -close_fd_mask keeps for it.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<char*> args(*argv, *argv + *argc);
-  static char quiet[] = "-close_fd_mask=2";
-  args.push_back(quiet);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  std::string name = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()).string() +
-                     "/busline-log-fuzz-XXXXXX";
-  if (!mkdtemp(name.data())) std::abort();
-  g_dir = name;
-  std::atexit([] { fs::remove_all(g_dir); });
+  g_dir = quiet_scratch_folder(argc, argv, "busline-log-fuzz");
   make_killed_game(g_dir);
   if (const char* seed = std::getenv("BUSLINE_FUZZ_WRITE_SEED")) {
     write_bytes(seed, g_log);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreFuzz.h"
 #include "engine/store/SavedStore.h"
 
 namespace fs = std::filesystem;
@@ -26,20 +27,8 @@ std::string read_bytes(const fs::path& path) {
 
 }  // namespace
 
-// Every damaged input makes the store write its report on stderr; the fuzzer's own output goes on
-// through the copy of stderr that -close_fd_mask keeps for it.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<char*> args(*argv, *argv + *argc);
-  static char quiet[] = "-close_fd_mask=2";
-  args.push_back(quiet);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  std::string name = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()).string() +
-                     "/busline-store-fuzz-XXXXXX";
-  if (!mkdtemp(name.data())) std::abort();
-  g_dir = name;
-  std::atexit([] { fs::remove_all(g_dir); });
+  g_dir = quiet_scratch_folder(argc, argv, "busline-store-fuzz");
   return 0;
 }
 

@@ -1,4 +1,6 @@
 // The saved key-value store: the player's progress, kept in an SQLite file that survives a kill.
+// One file on purpose: opening, judging damage, setting a file aside, the writes held back by a lock
+// and the write-again after a deleted folder all share the one connection's state and its order.
 #include "engine/store/SavedStore.h"
 
 #include <fcntl.h>

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "ScratchFolder.h"
 #include "engine/store/SavedStore.h"
 
 namespace {
@@ -77,16 +78,9 @@ bool has_moment(const SavedStore& store, const std::string& moment) {
   return store.get_int("Vehicle2") == 1 && store.get_int("TotalCash") == 2000;
 }
 
-class LogCheckTest : public testing::Test {
+class LogCheckTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "busline-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  LogCheckTest() : ScratchFolderTest("busline-log") {}
 };
 
 TEST_F(LogCheckTest, AMomentOfPlayIsInTheFileShortlyAfter) {

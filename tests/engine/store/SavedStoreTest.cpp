@@ -1,4 +1,6 @@
 // Tests of the saved key-value store: values across reopen, a kill mid-write, damaged files moved aside.
+// Long because it holds the tables of damaged files and the child processes that kill and race the
+// store, which share its fixtures; the log's own checks are in LogCheckTest.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "engine/store/SavedStore.h"
 
 namespace {
@@ -111,16 +114,9 @@ std::function<std::string(const fs::path&)> with_sql(const char* sql) {
   };
 }
 
-class SavedStoreTest : public testing::Test {
+class SavedStoreTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "busline-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  SavedStoreTest() : ScratchFolderTest("busline-store") {}
 };
 
 TEST_F(SavedStoreTest, KeepsValuesAcrossReopen) {

@@ -6,9 +6,7 @@
 
 namespace window {
 
-namespace {
-
-const char* kVertex = R"(#version 120
+const char* const kWholePictureVertex = R"(#version 120
 attribute vec2 a_pos;
 varying vec2 v_uv;
 void main() {
@@ -16,6 +14,8 @@ void main() {
   gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+
+namespace {
 
 // Each read half a pixel off a corner is, by the linear filter, the mean of the four pixels there:
 // four reads see the 3x3 pixels round this one. Where their brightness spreads widely the pixel is
@@ -75,7 +75,7 @@ float EdgePass::sharpness(float scale, float own) {
 
 void EdgePass::prepare() {
   if (program_) return;
-  program_ = gl::build_program(kVertex, kFragment, kAttributes, 1);
+  program_ = gl::build_program(kWholePictureVertex, kFragment, kAttributes, 1);
   gl::UseProgram(program_);
   gl::Uniform1i(gl::GetUniformLocation(program_, "u_tex"), 0);
   texel_ = gl::GetUniformLocation(program_, "u_texel");

@@ -7,6 +7,10 @@
 
 namespace window {
 
+// The vertex shader of a pass over the whole picture: the unit square's corners (`a_pos`) to the
+// window's, with `v_uv` the picture's texture position there.
+extern const char* const kWholePictureVertex;
+
 class EdgePass {
  public:
   // `es`: OpenGL ES (a browser), whose textures take RGBA only; elsewhere the window's own layout,

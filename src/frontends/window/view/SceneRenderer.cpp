@@ -1,4 +1,6 @@
 // Drawing the 3D view with OpenGL 2.1 and GLSL 1.20, which Mesa's software renderer runs too.
+// Long because its passes share one frame's collected items, programs and targets; what stands
+// alone (shadows, sky, backdrop, batching, draw order, the edge pass) lives in its own file here.
 #include "frontends/window/view/SceneRenderer.h"
 
 #include <algorithm>
@@ -159,15 +161,6 @@ void main() {
 )";
 
 // The off-screen picture scaled onto the window.
-const char* kPresentVertex = R"(#version 120
-attribute vec2 a_pos;
-varying vec2 v_uv;
-void main() {
-  v_uv = a_pos;
-  gl_Position = vec4(a_pos * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
 const char* kPresentFragment = R"(#version 120
 uniform sampler2D u_tex;
 varying vec2 v_uv;
@@ -415,7 +408,7 @@ void SceneRenderer::make_targets(int width, int height) {
 
 void SceneRenderer::prepare_present() {
   if (present_program_) return;
-  present_program_ = gl::build_program(kPresentVertex, kPresentFragment, kAttributes, 1);
+  present_program_ = gl::build_program(kWholePictureVertex, kPresentFragment, kAttributes, 1);
   gl::UseProgram(present_program_);
   gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
 }
@@ -733,13 +726,17 @@ bool SceneRenderer::face_eye_drawn_out(glm::mat4& model, float pixels) const {
   return true;
 }
 
-void SceneRenderer::remember(const engine::Scene* scene) {
+void SceneRenderer::gather_all(const engine::Scene* scene) {
   renderers_.clear();
   lens_of_.clear();
   vehicles_.clear();
   camera_ = nullptr;
   if (scene)
     for (engine::GameObject* root : scene->roots()) gather(*root);
+}
+
+void SceneRenderer::remember(const engine::Scene* scene) {
+  gather_all(scene);
   previous_.clear();
   for (engine::Renderer* r : renderers_) previous_.push_back({r->object().id(), r->object().world_matrix()});
   for (engine::GameObject* v : vehicles_) previous_.push_back({v->id(), v->world_matrix()});
@@ -984,12 +981,7 @@ void SceneRenderer::draw(const engine::Scene* scene, int width, int height, int 
   tinted_ = false;
   stats_ = {};
   set_quality(quality, width, height, hidden);
-  renderers_.clear();
-  lens_of_.clear();
-  vehicles_.clear();
-  camera_ = nullptr;
-  if (scene)
-    for (engine::GameObject* root : scene->roots()) gather(*root);
+  gather_all(scene);
   follow_camera(blend);
 
   drew_view_ = !hidden;

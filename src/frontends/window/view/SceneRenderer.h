@@ -153,6 +153,8 @@ class SceneRenderer {
   void draw_items(const Program& p, const std::vector<DrawItem>& items, const glm::mat4& view_proj, bool opaque);
   // `lens`: the camera nearest above `o`, whose lens what `o` carries is on.
   void gather(engine::GameObject& o, const engine::Camera* lens = nullptr);
+  // What the scene draws and its camera, found afresh.
+  void gather_all(const engine::Scene* scene);
   // Adds a model renderer's parts to the draw lists; false when it names no model.
   bool add_model(engine::Renderer& r, const glm::mat4& world, const Frustum& frustum);
   // NAME_far, the model's stand-in for the distance, or null if it has none.
