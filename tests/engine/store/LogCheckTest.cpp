@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::SavedStore;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 fs::path with(const fs::path& path, const char* suffix) { return fs::path(path) += suffix; }
 
 constexpr std::size_t kFrame = 24 + 4096;

@@ -31,15 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::SavedStore;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // "K<i>", the keys the kill helper writes.
 std::string key(int i) {
   std::string text = "K";
