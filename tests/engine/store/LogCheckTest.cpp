@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "ScratchFolder.h"
+#include "StoreTestKit.h"
 #include "engine/store/SavedStore.h"
 
 namespace {
@@ -37,22 +37,10 @@ std::size_t log_end(const std::string& log) {
 // The game at `path` plays `moment` ("level": Level0 and 1000 cash; "purchase": vehicle 2 for
 // 3000) over earlier progress and is killed `after_ms` later.
 void kill_after_moment(const fs::path& path, const char* moment, int after_ms) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
+  // Settled first (150 ms): the earlier progress is in the file, as in a game played a while.
+  const auto [pid, out] = start_store_child({path.c_str(), "--moment", moment, "150"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    // Settled first: the earlier progress is in the file, as in a game played a while.
-    execl(BUSLINE_TOOL_store_kill_child, BUSLINE_TOOL_store_kill_child, path.c_str(), "--moment", moment, "150",
-          nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
   char said[16] = {};
-  FILE* out = fdopen(fds[0], "r");
   const bool saved = std::fscanf(out, "%15s", said) == 1 && std::string(said) == "saved";
   std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
   kill(pid, SIGKILL);

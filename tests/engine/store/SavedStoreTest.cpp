@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "StoreTestKit.h"
 #include "engine/store/SavedStore.h"
 
 namespace {
@@ -180,19 +180,8 @@ TEST_F(SavedStoreTest, KeepsEveryReportedWriteWhenKilled) {
   std::mt19937 random(seed);
   const int kill_after = std::uniform_int_distribution(200, 2000)(random);
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
+  const auto [pid, reports] = start_store_child({path.c_str(), "1000000"});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execl(BUSLINE_TOOL_store_kill_child, BUSLINE_TOOL_store_kill_child, path.c_str(), "1000000", nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  FILE* reports = fdopen(fds[0], "r");
   int last_done = -1;
   for (int reported = 0, i; reported < kill_after && std::fscanf(reports, "%d", &i) == 1; ++reported)
     last_done = i;

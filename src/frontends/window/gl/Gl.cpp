@@ -299,4 +299,12 @@ GLuint build_program(const char* vertex, const char* fragment, const char* const
   return p;
 }
 
+void draw_unit_square(GLuint corners) {
+  BindBuffer(GL_ARRAY_BUFFER, corners);
+  EnableVertexAttribArray(0);
+  for (GLuint a = 1; a < 3; ++a) DisableVertexAttribArray(a);
+  VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
 }  // namespace window::gl

@@ -102,4 +102,8 @@ GLuint build_program(const char* vertex, const char* fragment, const char* const
 // of a frame that built programs, so that their memory is what the draws reuse.
 void release_compiler();
 
+// Draws the unit square as a strip from `corners`, a buffer of its four corners, fed to attribute 0
+// alone: a pass over the whole picture.
+void draw_unit_square(GLuint corners);
+
 }  // namespace window::gl

@@ -129,11 +129,7 @@ GLuint EdgePass::apply(GLuint source, int w, int h, bool smooth, float sharpen, 
   glBindTexture(GL_TEXTURE_2D, source);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::BindBuffer(GL_ARRAY_BUFFER, corners);
-  gl::EnableVertexAttribArray(0);
-  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl::draw_unit_square(corners);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   return tex_;
 }

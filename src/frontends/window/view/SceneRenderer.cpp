@@ -426,11 +426,7 @@ void SceneRenderer::tint_view(glm::vec4 tint) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
-  gl::EnableVertexAttribArray(0);
-  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl::draw_unit_square(corners_vbo_);
   glDisable(GL_BLEND);
   tinted_ = true;
 }
@@ -455,11 +451,7 @@ void SceneRenderer::present(int width, int height, GLuint picture) {
   // The edge pass reads its pictures with a linear filter; a picture of the window's size is copied.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, target_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, target_filter_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, corners_vbo_);
-  gl::EnableVertexAttribArray(0);
-  for (GLuint a = 1; a < 3; ++a) gl::DisableVertexAttribArray(a);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl::draw_unit_square(corners_vbo_);
 }
 
 void SceneRenderer::set_quality(int level, int width, int height, bool hidden) {
